@@ -1,0 +1,37 @@
+# The two everyday commands. `make demo` builds and starts the module menu in the demo
+# installation; `make test` installs what is missing, builds with sanitizers and runs
+# every test through CTest.
+JOBS ?= $(shell nproc)
+DEMO ?= $(CURDIR)/demo
+
+.PHONY: all build demo test bootstrap fuzz bench clean
+
+all: build
+
+bootstrap:
+	@sh scripts/bootstrap.sh
+
+build: bootstrap
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF >/dev/null
+	@cmake --build build -j $(JOBS)
+
+demo: build
+	@sh scripts/demo.sh build/bin "$(DEMO)"
+
+test: bootstrap
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+	@cmake --build build-test -j $(JOBS)
+	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: bootstrap
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@sh bench/run.sh build-bench/bin
+
+fuzz: bootstrap
+	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=OFF -DBUILD_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@sh fuzz/run.sh build-fuzz/bin 300
+
+clean:
+	rm -rf build build-test build-bench build-fuzz

@@ -1,0 +1,1 @@
+int main() { return 1; }  // the product shell: built by the shell room

@@ -1,0 +1,46 @@
+// Key index files: a balanced multi-way tree of fixed-size nodes per key, shared by all
+// stations and updated under the header-region lock.
+//
+// Header, record 0 (all integers big-endian):
+//   offset size
+//      0    4   node number where the search for a free node starts
+//      4    4   nodes in use
+//      8    4   node records the file provides (nodes 1..this)
+//     12    4   reserved
+//     16    4   root node (0 = empty tree)
+//     20    2   height (0 = empty)
+//     22    2   key length K, the 4-byte record number at its end included
+//     24    2   M, the largest number of keys of a node (even)
+//     26    2   largest height allowed
+//     28    1   'Y' = damaged
+// Node n at n x node size: key count c (2), p0 (4), then c x {key (K), child (4)}.
+// Leaves have child pointers 0; a free node is 255 throughout.
+//
+// Invariants:
+//  (1) Keys ascend in byte order within a node and across the tree; keys under p(i-1)
+//      are below k(i), keys under p(i) at or above it.
+//  (2) Every node but the root holds at least M/2 keys and at most M; all leaves lie at
+//      the same depth, the height.
+//  (3) Nodes in use = the nodes reachable from the root; every other node is free.
+//  (4) Every operation holds the header lock from reading the header to its end.
+#pragma once
+#include <cstdint>
+
+enum IndexResult : int16_t {
+  IDX_NO_FREE_NODE = 31,
+  IDX_DAMAGED = 32,       // damaged, or would grow beyond its largest height
+  IDX_NOT_FOUND = -33,
+  IDX_EMPTY = -223,
+  IDX_DAMAGED_SEARCH = -224,
+};
+
+// mode 0: the smallest key not below the text whose first `prefix` bytes equal the text's;
+// 1: the smallest key above the text; -1: the largest key below it. Gives the record number
+// (> 0) with the key found copied into `text` (K bytes), or a negative code.
+int32_t index_search(uint8_t* text, int16_t prefix, int16_t mode, int16_t index_handle);
+// Give 0 or a failure code; a file-service failure marks the index damaged.
+int16_t index_insert(const uint8_t* key, int16_t index_handle);
+int16_t index_delete(const uint8_t* key, int16_t index_handle);
+// Inserts (direction 1) or removes (0: from the current values, negative: from the saved
+// copies) the keys of one record: key `key_number` (>= 0) or every 'P'/'S' key.
+int16_t update_keys(int32_t record, int16_t data_handle, int16_t key_number, int16_t direction);

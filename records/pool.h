@@ -1,0 +1,26 @@
+// The memory pool: all dynamic memory of a program, 64,506 bytes, first fit over an
+// address-ordered block list with 6-byte headers, discarded as a whole at program end.
+//
+// Block header (6 bytes, before each block's data):
+//   offset size
+//      0    4   offset of the next block's header in the pool
+//      4    2   in use: 0 free, 1 in use, -1 the end marker (at offset 64,506)
+// Invariants: (1) headers are in address order and tile the pool up to the end marker;
+// (2) a block's data capacity is next - this - 6; (3) sizes are multiples of 6.
+#pragma once
+#include <cstdint>
+
+constexpr uint16_t kPoolSize = 64506;
+
+// Gives the block's data, or nullptr when no block fits even after merging free neighbours.
+void* pool_alloc(uint16_t size);
+// Frees a block. A block that is not in use ends the process with "\nAllocation Error. %04x\n".
+void pool_free(void* pointer);
+// Data capacity of an in-use block, 0 for a free one.
+uint16_t pool_block_size(const void* pointer);
+// Discards every block and clears the window table and the current window number.
+void pool_reset();
+// Fatal report of a failed allocation at `site` for `size` bytes; never returns.
+[[noreturn]] void out_of_memory(int16_t site, uint16_t size);
+// pool_alloc that ends through out_of_memory(site, size) when nothing fits.
+void* pool_alloc_or_die(uint16_t size, int16_t site);

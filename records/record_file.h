@@ -1,0 +1,61 @@
+// Fixed-length record files: record n at n x record length, record 0 the header.
+//
+// Header, record 0 (all integers big-endian):
+//   offset size
+//      0    4   next_free   record number where the search for a free slot starts
+//      4    4   in_use      records in use
+//      8    4   capacity    highest record number the file may hold
+//     12    4   last_used   highest record number in use
+// A record whose first six bytes are 255 is a free slot.
+//
+// Invariants:
+//  (1) The header changes only under the header's region lock, read fresh after locking
+//      and written back before the lock is released.
+//  (2) A slot is taken only after its region lock is held, so two stations never take
+//      the same slot.
+//  (3) Every live record's keys are in each of the file's key indexes, and no other keys.
+#pragma once
+#include <cstdint>
+
+struct RecordHeader {
+  int32_t next_free;
+  int32_t in_use;
+  int32_t capacity;
+  int32_t last_used;
+};
+
+enum RecordResult : int16_t {
+  REC_SLOT_IN_USE = 14,   // from record_is_live
+  REC_FULL = 31,          // file full or no free slot
+  REC_BAD_NUMBER = 34,
+  REC_NO_BUFFER_AD = 35,  // no record buffer for the part (add, delete; also no descriptor)
+  REC_NO_BUFFER_RW = 36,  // no record buffer for the part (read, write)
+};
+
+// 0 when the slot is free, 14 when in use, or the result of the seek or read.
+int16_t record_is_live(int32_t record, int16_t handle);
+int16_t lock_record(int32_t record, int16_t handle);
+int16_t unlock_record(int32_t record, int16_t handle);
+// lock_record(0) repeated at once while the result is 6.
+int16_t lock_header(int16_t handle);
+// Reads and converts the 16 header bytes; a failure is shown with context 72.
+int16_t read_header(RecordHeader* header, int16_t handle);
+// Converts and writes the 16 header bytes and releases the header lock.
+int16_t write_header(RecordHeader* header, int16_t handle);
+// A free slot, already locked, or the negated result code (-31 after a full cycle).
+int32_t find_free_slot(const RecordHeader* header, int16_t handle);
+// The record operations 'A', 'D', 'G', 'g', 'P', 'p' on record part 1 (header) or 2 (data)
+// of an open file of the open-file table. For 'A' the slot taken is written back.
+int16_t record_op(int16_t part, int32_t* record, int16_t handle, char operation);
+// Shows the result with context 58 and the file's name unless messages are held; gives it.
+int16_t report_record_error(int16_t result, int16_t handle);
+// Binary search over records low..high of a file kept in key order. Gives the record found
+// (left in the buffer), 0 when not found (message `not_found` with `context` unless 0), or
+// the negated result of a failed read.
+int32_t search_sorted(int32_t low, int32_t high, const void* key, int16_t key_length,
+                      void* buffer, int16_t record_length, int16_t key_offset, int16_t handle,
+                      int16_t context, int16_t not_found);
+// The same, giving the lowest-numbered record with the key.
+int32_t search_sorted_first(int32_t low, int32_t high, const void* key, int16_t key_length,
+                            void* buffer, int16_t record_length, int16_t key_offset,
+                            int16_t handle, int16_t context, int16_t not_found);

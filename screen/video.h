@@ -1,0 +1,70 @@
+// Video and keyboard primitives: four screen drivers chosen by the station's display mode,
+// a shadow copy of everything drawn, up to nine framed pop-up windows that restore what they
+// cover, and the key reader that turns the station's key sequences into key codes.
+#pragma once
+#include <cstdint>
+
+enum ScreenDriver : uint8_t { SCREEN_TERMINAL = 0, SCREEN_MONO = 1, SCREEN_COLOUR = 2, SCREEN_BIOS = 3 };
+
+enum AttrFlag : int16_t {
+  ATTR_NORMAL = 0, ATTR_PROMPT = 1, ATTR_ERROR = 2, ATTR_FRAME = 4, ATTR_FIELD = 8,
+  ATTR_WINDOW = 16, ATTR_CALC = 32,
+};
+
+struct Window {
+  int16_t cursor_row;
+  int16_t cursor_col;
+  int16_t top;
+  int16_t left;
+  int16_t last_row;
+  int16_t last_col;
+  int16_t shadow_size;     // bytes; 0 = no shadow
+  uint16_t* shadow;        // (character << 8 | attribute flags) per cell
+};
+constexpr int kWindowSlots = 10;   // 0 the whole screen, 1..9 pop-ups
+
+struct ScreenState {
+  int16_t row, col;                // logical cursor of the PC screen
+  uint16_t attr_word;              // PC attribute byte << 8
+  uint8_t attr_table[7];
+  int16_t attr_flags;              // current attribute flags (6 bits)
+  int16_t shadow_level;
+  int16_t window;                  // current window index
+  uint8_t out[80];
+  int16_t out_count;
+  uint8_t pushback;                // 0 empty, 255 a zero byte pending
+  Window windows[kWindowSlots];
+};
+ScreenState& screen_state();
+// The 3,840-byte static shadow of the whole screen.
+uint16_t* static_shadow();
+
+void select_screen_driver();
+bool display_memory_present(uint16_t segment);
+void screen_goto(int16_t row, int16_t col);
+void screen_set_attr(int16_t flags);
+void screen_use_attr(int16_t flags);
+void screen_putc(int ch);
+void screen_flush();
+void screen_clear_line(int16_t row);
+void screen_reset();
+// Window-stack initialisation at the first station_number call; frees at release.
+void init_window_stack();
+void release_window_buffers();
+int16_t window_open(int16_t top, int16_t left, int16_t height, int16_t width, int16_t flags);
+int16_t window_close();
+int16_t window_repaint(int16_t row1, int16_t col1, int16_t row2, int16_t col2, int16_t flags);
+// mode < 0 polls, 0 waits without echo, > 0 waits and echoes; bytes 128..255 arrive negative.
+int16_t key_get(int16_t mode);
+// One translated key.
+int16_t key_read();
+// Discards every key waiting (the message window's bell).
+void key_discard_pending();
+
+// Station record fields this layer uses.
+uint8_t input_char();
+uint8_t box_char(int which);   // 0 vertical, 1 horizontal, 2 top left, 3 top right,
+                               // 4 bottom right, 5 bottom left
+uint8_t display_mode();
+
+void reset_screen_for_tests();
