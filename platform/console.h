@@ -1,6 +1,6 @@
 // The station's console: the host terminal in raw mode, DOS console output and input.
-// Raw mode: no echo, no canonical mode, ISIG off (Ctrl-C and Ctrl-Z arrive as 3 and 26);
-// it is restored on every exit, fatal end and before exec.
+// Raw mode: no echo, no canonical mode, ISIG off (Ctrl-C and Ctrl-Z arrive as 3 and 26),
+// no output processing; it is restored on every exit, fatal end and before exec.
 // While a PC-screen driver is selected, output goes into the emulated display (as DOS
 // console output goes through the BIOS teletype on a PC) and input passes through the PC
 // keyboard translation; with the terminal driver bytes pass unchanged.
@@ -9,24 +9,38 @@
 
 namespace platform {
 
-// Puts the terminal (standard input, when it is one) into raw mode; restored at exit.
+// Puts the terminal (standard input, when it is one) into raw mode; restored at exit and
+// on a fatal signal that nothing else handles. Nothing happens when stdin is no terminal.
 void console_raw_enter();
+// Gives the terminal its settings from before console_raw_enter back (safe in a signal
+// handler); nothing happens when raw mode is not on.
 void console_restore();
+// True while the terminal is in raw mode.
+bool console_raw_active();
 
-// DOS service 06h output of one byte (buffered until console_flush).
+// DOS service 06h output of one byte: buffered until console_flush in terminal mode,
+// written into the emulated display through the BIOS teletype in PC mode.
 void console_write_byte(uint8_t byte);
 void console_write(const char* bytes, int length);
-// Writes out what is buffered; with a PC-screen driver also refreshes the host terminal.
+// Writes out what is buffered; in PC mode also refreshes the host terminal.
 void console_flush();
 
-// DOS service 07h: waits for one byte (translated from host key sequences in PC mode).
-// Gives 0..255, or -1 at end of input (the terminal closed), which ends the process.
+// DOS service 07h: flushes the console, then waits for one byte (translated from host key
+// sequences in PC mode). Gives 0..255. At end of input (the terminal closed) the handler
+// of console_on_end_of_input runs, then the process ends with status 0.
 int console_read_byte();
-// DOS service 0Bh: true when a byte is waiting.
+// DOS service 0Bh: true when a (translated) byte is waiting. Does not refresh.
 bool console_key_available();
+// The handler run at end of input before the process ends (nullptr: none).
+void console_on_end_of_input(void (*handler)());
 
 // Selects PC mode (emulated display and PC keyboard) or terminal mode (bytes unchanged).
+// Entering PC mode makes the next refresh repaint the whole host terminal. Bytes already
+// read but not taken are kept across the switch.
 void console_set_pc_mode(bool on);
 bool console_pc_mode();
+
+// Terminal mode, empty buffers, no pending input, no handler (tests).
+void reset_console_for_tests();
 
 }  // namespace platform

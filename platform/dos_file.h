@@ -1,7 +1,10 @@
 // DOS file handles on Linux: the only room that opens, reads, writes and locks files.
 // Handles 0..19 are numbered as on DOS (0, 1, 2 standard, 3 auxiliary, 4 printer; a new
-// handle is the lowest free number; a 21st open fails like EMFILE). Every call keeps the
-// errno and a DOS-style extended error of its failure for the file services' error mapping.
+// handle is the lowest free number; a 21st open fails like EMFILE). Every failing call keeps
+// the errno and a DOS-style extended error for the file services' error mapping (ENOENT 2,
+// ENOTDIR 3, EMFILE 4, EACCES 5, EBADF 6, a region another open file holds 33). Handles 0..2
+// are the process's standard descriptors; 3 is a sink that reads as empty; 4 connects to the
+// PRN printer on its first write. Every descriptor is opened close-on-exec.
 //
 // Invariants:
 //  (1) Sharing: a deny-none open holds an OFD read lock on the sentinel byte kSentinel,
@@ -31,27 +34,41 @@ enum class Share : uint8_t { deny_none, deny_all };
 // the directory part as given.
 std::string host_file_name(const char* name);
 
+// dos_create, dos_open and dos_delete take the name through host_file_name.
+
 // Creates (or truncates) the file and opens it deny-all read/write (DOS create).
-// Gives the handle, or -1 with the error kept.
+// Gives the handle, or -1 with the error kept: EACCES when another open file holds it
+// (the file is left untouched), EMFILE when no handle is free, the open's error otherwise.
 int16_t dos_create(const char* name);
-// Opens an existing file read/write with the sharing mode. Gives the handle or -1.
+// Opens an existing file read/write with the sharing mode. Gives the handle or -1: EACCES
+// on a sharing conflict, ENOENT for a missing file, EMFILE when no handle is free.
 int16_t dos_open(const char* name, Share share);
-// Opens a device or a file for output only (printers). Gives the handle or -1.
+// Opens a device or a file for output only, appending and creating it when missing (the
+// path is used as given). Gives the handle or -1.
 int16_t dos_open_device(const char* path);
-// Attaches a file descriptor the caller already has (a printer pipe) to the lowest free handle.
+// Attaches an output descriptor the caller already has (a printer pipe) to the lowest free
+// handle; closing the handle closes it and waits for child_pid (when above 0). Gives the
+// handle, or -1 with EMFILE (the caller keeps the descriptor then).
 int16_t dos_attach(int fd, int child_pid);
-// Gives 0 or -1 (EBADF for a handle that is not open).
+// Gives 0 or -1 (EBADF for a handle that is not open). Closing 0, 1 or 2 frees the handle
+// but leaves the standard descriptor to the console.
 int16_t dos_close(int16_t handle);
-// Removes the file unless another open file holds it (EACCES). Gives 0 or -1.
+// Removes the file unless another open file holds it (EACCES, the file stays). Gives 0 or
+// -1 (ENOENT for a missing file).
 int16_t dos_delete(const char* name);
-// Transfer at the handle's position, which then advances. Give the bytes moved or -1.
+// Transfer at the handle's position, which then advances. Give the bytes moved or -1
+// (EACCES with DOS error 33 when another open file holds a lock over the range; reading
+// needs the range free of others' write locks). A data file's transfer is one lock check
+// and one pread/pwrite; a length of 0 moves nothing.
 int32_t dos_read(int16_t handle, void* buffer, uint32_t length);
 int32_t dos_write(int16_t handle, const void* buffer, uint32_t length);
 // Moves the position: whence 0 from the start, 1 from the current position, 2 from the end.
-// Gives the new position or -1.
+// Gives the new position or -1 (EINVAL before the start). Devices stay at 0.
 int64_t dos_seek(int16_t handle, int64_t offset, int whence);
-// Region lock and unlock of [offset, offset + length) at once, never waiting. Give 0 or -1
-// (EACCES when another open file holds an overlapping lock).
+// Region lock and unlock of [offset, offset + length) at once, never waiting, one system
+// call each. Give 0 or -1 (EACCES with DOS error 33 when another open file holds an
+// overlapping lock; EINVAL for a handle that is no data file). A lock the handle already
+// holds is granted again; a length of 0 locks nothing.
 int16_t dos_lock(int16_t handle, int64_t offset, int64_t length);
 int16_t dos_unlock(int16_t handle, int64_t offset, int64_t length);
 // True when the handle is open.
@@ -66,11 +83,13 @@ void set_last_error(int errno_value, int dos_error);
 void clear_last_error();
 
 // Fault injection for tests: the nth following call of the kind (1 = the next) fails with
-// errno_value; 0 disables.
+// errno_value, once; 0 disables. open covers dos_open and dos_open_device, lock covers
+// dos_lock and dos_unlock. count is the number of kinds.
 enum class Fault : uint8_t { read, write, open, create, lock, count };
 void inject_fault(Fault kind, int nth, int errno_value);
 
-// Closes every handle above 4 and forgets them (tests; the file services close through 3).
+// Closes every handle above 2 and puts the table back as at process start; clears planned
+// faults and the last error (tests).
 void reset_handles_for_tests();
 
 }  // namespace platform

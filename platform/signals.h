@@ -7,7 +7,10 @@
 namespace platform {
 
 using SignalHandler = void (*)(int signal_number);
+// Routes the fatal signals to the handler and ignores INT, CONT, TSTP and PIPE.
 void route_signals(SignalHandler handler);
+// Gives every routed or ignored signal its default back, except PIPE, which stays ignored
+// so that a dead printer pipe remains a failed write.
 void reset_signals();
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Environment, clock, machine name and program replacement.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -15,19 +16,27 @@ struct DateTime {
   int minute;
   int second;
 };
-// Local date and time. QPAY_TODAY=YYYY-MM-DD in the environment fixes the date (tests).
+// Local date and time. QPAY_TODAY=YYYY-MM-DD in the environment fixes the date (tests);
+// a value of another form is ignored.
 DateTime now();
 
 // The machine name (gethostname), zero-terminated in at most 16 characters.
 const char* machine_name();
 
-// Replaces the process (execv) after restoring the console and closing nothing else (every
-// data file is opened close-on-exec). A name ending in ".EXE" runs that file when it exists,
-// else the name without the extension. Gives -1 with errno set when the start failed.
+// The file exec_program runs for a path: a name ending in ".EXE" stays when that file
+// exists, else loses the extension (the executables are installed without it).
+std::string program_file_for(const char* path);
+
+// Replaces the process (execv of program_file_for(path)) after writing out the console and
+// restoring the terminal; nothing else is closed (every data file is opened close-on-exec).
+// Gives -1 with errno set when the start failed; the console is in raw mode again then.
 int exec_program(const char* path, char* const argv[]);
 
-// Ends the process with the status after restoring the console.
+// Ends the process with the status after writing out and restoring the console.
 [[noreturn]] void exit_process(int status);
+// A hook run by exit_process before the process ends; a fuzz target throws from it to stay
+// alive. Null (the default) means none.
+void set_exit_hook(void (*hook)(int status));
 
 // A short real sleep, in microseconds.
 void sleep_micros(int micros);

@@ -1,0 +1,295 @@
+// The DOS handle table and the file calls behind it: open, create, delete, read, write,
+// seek and region locks, with the sharing and mandatory-lock rules of DOS built from OFD
+// locks (the invariants are listed in dos_file.h).
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host_io.h"
+#include "platform/printer.h"
+
+namespace platform {
+namespace {
+
+enum class Kind : uint8_t {
+  free,
+  console,          // 0, 1, 2: the process's standard descriptors
+  aux,              // 3: the auxiliary device, a sink that reads as empty
+  printer_pending,  // 4 before its first write: PRN is connected then
+  file,             // a data file: positioned transfers under the lock rules
+  stream,           // a device, an output file or a pipe: plain write
+};
+
+struct Handle {
+  Kind kind = Kind::free;
+  int fd = -1;
+  int64_t position = 0;
+  int child_pid = -1;
+};
+
+struct HandleTable {
+  Handle slot[kHandleCount];
+  HandleTable() { reset(); }
+  void reset() {
+    for (int h = 0; h < kHandleCount; ++h) slot[h] = Handle{};
+    for (int h = 0; h < 3; ++h) slot[h] = Handle{Kind::console, h, 0, -1};
+    slot[kAuxHandle].kind = Kind::aux;
+    slot[kPrinterHandle].kind = Kind::printer_pending;
+  }
+};
+HandleTable handles;
+
+Handle* handle_of(int16_t handle) {
+  if (handle < 0 || handle >= kHandleCount || handles.slot[handle].kind == Kind::free) {
+    fail(EBADF);
+    return nullptr;
+  }
+  return &handles.slot[handle];
+}
+
+int16_t lowest_free_handle() {
+  for (int16_t h = 0; h < kHandleCount; ++h)
+    if (handles.slot[h].kind == Kind::free) return h;
+  return -1;
+}
+
+int16_t take_handle(Kind kind, int fd, int child_pid) {
+  int16_t h = lowest_free_handle();
+  handles.slot[h] = Handle{kind, fd, 0, child_pid};
+  return h;
+}
+
+struct flock range_lock(short type, int64_t offset, int64_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  lock.l_pid = 0;
+  return lock;
+}
+
+// Takes the sharing lock on the sentinel byte. Gives 0, or -1 with EACCES on a conflict.
+int take_sharing_lock(int fd, Share share) {
+  struct flock lock = range_lock(share == Share::deny_all ? F_WRLCK : F_RDLCK, kSentinel, 1);
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return fail(EACCES, kDosAccessDenied);
+  return fail(errno);
+}
+
+// Opens read/write under the sharing mode. Gives the descriptor or -1 (error kept).
+int open_shared(const std::string& path, int extra_flags, Share share) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | extra_flags, 0666);
+  if (fd < 0) return fail(errno);
+  if (take_sharing_lock(fd, share) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Fails with EACCES (lock violation) when another open file holds a lock of the type's
+// conflict class over the range; gives 0 when the range is free.
+int check_region(int fd, short type, int64_t offset, int64_t length) {
+  struct flock lock = range_lock(type, offset, length);
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return fail(errno);
+  if (lock.l_type != F_UNLCK) return fail(EACCES, kDosLockViolation);
+  return 0;
+}
+
+int16_t no_handle_left() { return static_cast<int16_t>(fail(EMFILE, kDosTooManyOpenFiles)); }
+
+void wait_child(int pid) {
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+int16_t dos_create(const char* name) {
+  int injected;
+  if (fault_due(Fault::create, &injected)) return static_cast<int16_t>(fail(injected));
+  if (lowest_free_handle() < 0) return no_handle_left();
+  int fd = open_shared(host_file_name(name), O_CREAT, Share::deny_all);
+  if (fd < 0) return -1;
+  if (ftruncate(fd, 0) != 0) {
+    fail(errno);
+    close(fd);
+    return -1;
+  }
+  return take_handle(Kind::file, fd, -1);
+}
+
+int16_t dos_open(const char* name, Share share) {
+  int injected;
+  if (fault_due(Fault::open, &injected)) return static_cast<int16_t>(fail(injected));
+  if (lowest_free_handle() < 0) return no_handle_left();
+  int fd = open_shared(host_file_name(name), 0, share);
+  if (fd < 0) return -1;
+  return take_handle(Kind::file, fd, -1);
+}
+
+int16_t dos_open_device(const char* path) {
+  int injected;
+  if (fault_due(Fault::open, &injected)) return static_cast<int16_t>(fail(injected));
+  if (lowest_free_handle() < 0) return no_handle_left();
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return static_cast<int16_t>(fail(errno));
+  return take_handle(Kind::stream, fd, -1);
+}
+
+int16_t dos_attach(int fd, int child_pid) {
+  if (lowest_free_handle() < 0) return no_handle_left();
+  return take_handle(Kind::stream, fd, child_pid);
+}
+
+int16_t dos_close(int16_t handle) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr) return -1;
+  Handle closing = *h;
+  *h = Handle{};
+  // The standard descriptors stay with the process: the console keeps using them.
+  if (closing.kind == Kind::console || closing.fd < 0) return 0;
+  int result = close(closing.fd) == 0 ? 0 : fail(errno);
+  if (closing.child_pid > 0) wait_child(closing.child_pid);
+  return static_cast<int16_t>(result);
+}
+
+int16_t dos_delete(const char* name) {
+  std::string path = host_file_name(name);
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    // A file this station may not write cannot carry locks taken through this layer;
+    // the file system decides whether it may go.
+    if (errno != EACCES && errno != EROFS) return static_cast<int16_t>(fail(errno));
+    return static_cast<int16_t>(unlink(path.c_str()) == 0 ? 0 : fail(errno));
+  }
+  int result = take_sharing_lock(fd, Share::deny_all);
+  if (result == 0 && unlink(path.c_str()) != 0) result = fail(errno);
+  close(fd);
+  return static_cast<int16_t>(result);
+}
+
+int32_t dos_read(int16_t handle, void* buffer, uint32_t length) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr) return -1;
+  int injected;
+  if (fault_due(Fault::read, &injected)) return fail(injected);
+  if (length == 0) return 0;
+  switch (h->kind) {
+    case Kind::file: {
+      if (check_region(h->fd, F_RDLCK, h->position, length) != 0) return -1;
+      ssize_t n = pread(h->fd, buffer, length, h->position);
+      if (n < 0) return fail(errno);
+      h->position += n;
+      return static_cast<int32_t>(n);
+    }
+    case Kind::console:
+    case Kind::stream: {
+      ssize_t n;
+      do n = read(h->fd, buffer, length);
+      while (n < 0 && errno == EINTR);
+      return n < 0 ? fail(errno) : static_cast<int32_t>(n);
+    }
+    case Kind::aux: return 0;
+    default: return fail(EBADF);
+  }
+}
+
+int32_t dos_write(int16_t handle, const void* buffer, uint32_t length) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr) return -1;
+  int injected;
+  if (fault_due(Fault::write, &injected)) return fail(injected);
+  if (length == 0) return 0;
+  if (h->kind == Kind::printer_pending) {
+    int child_pid = -1;
+    int fd = printer_connect("PRN", &child_pid);
+    if (fd < 0) return -1;
+    *h = Handle{Kind::stream, fd, 0, child_pid};
+  }
+  switch (h->kind) {
+    case Kind::file: {
+      if (check_region(h->fd, F_WRLCK, h->position, length) != 0) return -1;
+      ssize_t n = pwrite(h->fd, buffer, length, h->position);
+      if (n < 0) return fail(errno);
+      h->position += n;
+      return static_cast<int32_t>(n);
+    }
+    case Kind::console:
+    case Kind::stream: {
+      size_t n = write_fully(h->fd, static_cast<const char*>(buffer), length);
+      return n == 0 ? fail(errno) : static_cast<int32_t>(n);
+    }
+    case Kind::aux: return static_cast<int32_t>(length);
+    default: return fail(EBADF);
+  }
+}
+
+int64_t dos_seek(int16_t handle, int64_t offset, int whence) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr) return -1;
+  if (h->kind != Kind::file) return 0;  // devices have no position, as on DOS
+  int64_t base = 0;
+  if (whence == 1) {
+    base = h->position;
+  } else if (whence == 2) {
+    struct stat st;
+    if (fstat(h->fd, &st) != 0) return fail(errno);
+    base = st.st_size;
+  } else if (whence != 0) {
+    return fail(EINVAL);
+  }
+  if (base + offset < 0) return fail(EINVAL);
+  h->position = base + offset;
+  return h->position;
+}
+
+static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, short type) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr) return -1;
+  int injected;
+  if (fault_due(Fault::lock, &injected)) return static_cast<int16_t>(fail(injected));
+  if (h->kind != Kind::file) return static_cast<int16_t>(fail(EINVAL, kDosInvalidFunction));
+  // A length of 0 would reach to the end of the file and beyond; it locks nothing.
+  if (length <= 0) return 0;
+  struct flock lock = range_lock(type, offset, length);
+  if (fcntl(h->fd, F_OFD_SETLK, &lock) == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return static_cast<int16_t>(fail(EACCES, kDosLockViolation));
+  return static_cast<int16_t>(fail(errno));
+}
+
+int16_t dos_lock(int16_t handle, int64_t offset, int64_t length) {
+  return set_region_lock(handle, offset, length, F_WRLCK);
+}
+
+int16_t dos_unlock(int16_t handle, int64_t offset, int64_t length) {
+  return set_region_lock(handle, offset, length, F_UNLCK);
+}
+
+bool dos_handle_open(int16_t handle) {
+  return handle >= 0 && handle < kHandleCount && handles.slot[handle].kind != Kind::free;
+}
+
+int dos_host_fd(int16_t handle) {
+  return dos_handle_open(handle) ? handles.slot[handle].fd : -1;
+}
+
+void reset_handles_for_tests() {
+  for (int16_t h = 0; h < kHandleCount; ++h) {
+    Handle& slot = handles.slot[h];
+    if (slot.kind != Kind::console && slot.fd >= 0) close(slot.fd);
+    if (slot.child_pid > 0) wait_child(slot.child_pid);
+  }
+  handles.reset();
+  for (int kind = 0; kind < static_cast<int>(Fault::count); ++kind)
+    inject_fault(static_cast<Fault>(kind), 0, 0);
+  clear_last_error();
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// Host helpers shared by the platform's own files: failure bookkeeping (every failing call
+// records its errno and the DOS extended error DOS would give; injected faults are consumed
+// here) and complete writes. Not for callers outside platform/.
+#pragma once
+#include <cstddef>
+
+#include "platform/dos_file.h"
+
+namespace platform {
+
+// DOS extended errors the platform gives.
+constexpr int kDosInvalidFunction = 1;
+constexpr int kDosFileNotFound = 2;
+constexpr int kDosPathNotFound = 3;
+constexpr int kDosTooManyOpenFiles = 4;
+constexpr int kDosAccessDenied = 5;
+constexpr int kDosInvalidHandle = 6;
+constexpr int kDosInvalidDrive = 15;
+constexpr int kDosWriteProtect = 19;
+constexpr int kDosGeneralFailure = 31;
+constexpr int kDosLockViolation = 33;
+constexpr int kDosDiskFull = 39;
+constexpr int kDosFileExists = 80;
+
+// The DOS extended error for a host errno.
+int dos_error_for(int errno_value);
+
+// Records errno_value with its DOS error (or the one given) and gives -1.
+int fail(int errno_value);
+int fail(int errno_value, int dos_error);
+
+// True when an injected fault of the kind is due now; *errno_value receives its errno.
+bool fault_due(Fault kind, int* errno_value);
+
+// Writes all bytes, resuming after interrupts and partial writes. Gives the bytes written,
+// which is fewer than length only when the descriptor failed (errno set).
+size_t write_fully(int fd, const char* bytes, size_t length);
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+// Environment, clock, machine name, program replacement and process end.
+#include "platform/system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/console.h"
+
+namespace platform {
+
+const char* env(const char* name) { return getenv(name); }
+
+DateTime now() {
+  time_t clock = time(nullptr);
+  struct tm local {};
+  localtime_r(&clock, &local);
+  DateTime result{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec};
+  const char* fixed = getenv("QPAY_TODAY");
+  int year, month, day;
+  char tail;
+  if (fixed != nullptr && strlen(fixed) == 10 &&
+      sscanf(fixed, "%4d-%2d-%2d%c", &year, &month, &day, &tail) == 3 && month >= 1 &&
+      month <= 12 && day >= 1 && day <= 31) {
+    result.year = year;
+    result.month = month;
+    result.day = day;
+  }
+  return result;
+}
+
+const char* machine_name() {
+  static char name[17];
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  strncpy(name, host, sizeof name - 1);
+  name[sizeof name - 1] = '\0';
+  return name;
+}
+
+std::string program_file_for(const char* path) {
+  std::string file = path;
+  constexpr const char kExtension[] = ".EXE";
+  constexpr size_t kLength = sizeof kExtension - 1;
+  struct stat st;
+  if (file.size() > kLength && file.compare(file.size() - kLength, kLength, kExtension) == 0 &&
+      stat(file.c_str(), &st) != 0)
+    file.resize(file.size() - kLength);
+  return file;
+}
+
+int exec_program(const char* path, char* const argv[]) {
+  std::string file = program_file_for(path);
+  bool was_raw = console_raw_active();
+  console_flush();
+  console_restore();
+  execv(file.c_str(), argv);
+  int saved = errno;
+  if (was_raw) console_raw_enter();
+  errno = saved;
+  return -1;
+}
+
+namespace {
+void (*exit_hook)(int) = nullptr;
+}
+
+void set_exit_hook(void (*hook)(int status)) { exit_hook = hook; }
+
+void exit_process(int status) {
+  console_flush();
+  console_restore();
+  if (exit_hook) exit_hook(status);
+  std::exit(status);
+}
+
+void sleep_micros(int micros) {
+  if (micros <= 0) return;
+  struct timespec left {micros / 1000000, static_cast<long>(micros % 1000000) * 1000};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace platform

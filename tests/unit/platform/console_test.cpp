@@ -1,0 +1,136 @@
+// The console against a real pseudo-terminal: raw mode and its restoration, the notice for
+// a terminal too small for the display, and the end of input.
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/display.h"
+
+using namespace platform;
+
+namespace {
+
+// A pseudo-terminal standing in for the station's terminal on stdin and stdout.
+class ConsoleTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    saved_in_ = dup(0);
+    saved_out_ = dup(1);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    reset_console_for_tests();
+    reset_display_for_tests();
+  }
+  void TearDown() override {
+    console_restore();
+    reset_console_for_tests();
+    dup2(saved_in_, 0);
+    dup2(saved_out_, 1);
+    close(saved_in_);
+    close(saved_out_);
+    close(slave_);
+    close(master_);
+  }
+
+  void resize(int rows, int columns) {
+    struct winsize size {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // What the terminal received so far.
+  std::string received() {
+    std::string out;
+    char buffer[4096];
+    struct pollfd ready{master_, POLLIN, 0};
+    while (poll(&ready, 1, 20) > 0) {
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, n);
+    }
+    return out;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  int saved_in_ = -1;
+  int saved_out_ = -1;
+};
+
+TEST_F(ConsoleTerminalTest, RawModeIsEnteredAndRestored) {
+  struct termios before;
+  tcgetattr(0, &before);
+  console_raw_enter();
+  EXPECT_TRUE(console_raw_active());
+  struct termios raw;
+  tcgetattr(0, &raw);
+  EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON | ISIG));
+  EXPECT_FALSE(raw.c_iflag & (IXON | ICRNL));
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  console_restore();
+  EXPECT_FALSE(console_raw_active());
+  struct termios after;
+  tcgetattr(0, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST_F(ConsoleTerminalTest, ATooSmallTerminalGetsOneNoticeThenTheScreen) {
+  console_set_pc_mode(true);
+  resize(24, 80);
+  console_write("payroll", 7);
+  console_flush();
+  std::string notice = received();
+  EXPECT_NE(notice.find("at least 80 columns and 25 rows"), std::string::npos);
+  EXPECT_EQ(notice.find("payroll"), std::string::npos);
+  console_flush();
+  EXPECT_EQ(received(), "");  // one notice, not one per refresh
+  resize(25, 80);
+  console_flush();
+  std::string screen = received();
+  EXPECT_NE(screen.find("payroll"), std::string::npos);
+  EXPECT_NE(screen.find("\x1b[2J"), std::string::npos);
+}
+
+TEST(ConsoleEndOfInput, EndsTheProcessCleanlyAfterTheHandler) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int none[2];
+    if (pipe(none) != 0) _exit(3);
+    close(none[1]);
+    dup2(none[0], 0);  // an input that has ended
+    close(ends[0]);
+    static int report_fd;
+    report_fd = ends[1];
+    console_on_end_of_input([] { (void)!write(report_fd, "H", 1); });
+    console_read_byte();
+    _exit(4);  // not reached
+  }
+  close(ends[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  char marker = 0;
+  EXPECT_EQ(read(ends[0], &marker, 1), 1);
+  close(ends[0]);
+  EXPECT_EQ(marker, 'H');
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

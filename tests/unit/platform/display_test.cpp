@@ -1,0 +1,138 @@
+// The emulated display: BIOS services over the cells, and the refresher's bytes.
+#include "platform/display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_display_for_tests(); }
+  void TearDown() override { reset_display_for_tests(); }
+};
+
+TEST_F(DisplayTest, AttributeBytesBecomeSgrColours) {
+  struct {
+    uint8_t attribute;
+    const char* sgr;
+  } cases[] = {
+      {0x07, "\x1b[37;40m"},    // light grey on black
+      {0x0F, "\x1b[97;40m"},    // bright white
+      {0x70, "\x1b[30;47m"},    // reverse
+      {0x01, "\x1b[34;40m"},    // CGA blue is SGR 4
+      {0x04, "\x1b[31;40m"},    // CGA red is SGR 1
+      {0x02, "\x1b[32;40m"},    // green stays
+      {0x03, "\x1b[36;40m"},    // cyan
+      {0x06, "\x1b[33;40m"},    // brown/yellow
+      {0x1E, "\x1b[93;44m"},    // yellow on blue
+      {0x4C, "\x1b[91;41m"},    // bright red on red
+      {0x9F, "\x1b[97;104m"},   // blink bit: bright blue background
+      {0xF0, "\x1b[30;107m"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(display_sgr(c.attribute), c.sgr) << int(c.attribute);
+}
+
+TEST_F(DisplayTest, Cp437CharactersShowTheirGlyphs) {
+  struct {
+    uint8_t character;
+    char32_t glyph;
+  } cases[] = {
+      {0, U' '},       {1, U'\u263A'},  {4, U'\u2666'},  {10, U'\u25D9'}, {13, U'\u266A'},
+      {27, U'\u2190'}, {31, U'\u25BC'}, {'A', U'A'},     {127, U'\u2302'}, {0x80, U'\u00C7'},
+      {0x9E, U'\u20A7'}, {0xB0, U'\u2591'}, {0xB3, U'\u2502'}, {0xC4, U'\u2500'},
+      {0xC9, U'\u2554'}, {0xBB, U'\u2557'}, {0xDA, U'\u250C'}, {0xDB, U'\u2588'},
+      {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xF8, U'\u00B0'}, {0xFE, U'\u25A0'},
+      {0xFF, U'\u00A0'},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cp437_glyph(c.character), c.glyph) << int(c.character);
+}
+
+TEST_F(DisplayTest, FirstRenderClearsAndPaintsEveryCell) {
+  display_put_cell(0, 0, 0xC9, 0x1F);
+  std::string out = display_render();
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[1;1H\x1b[97;44m\xe2\x95\x94"), out.find("\x1b[1;1H"));
+  // 1999 further blanks, each one byte after the first SGR change back to grey.
+  size_t blanks = 0;
+  for (char c : out) blanks += c == ' ';
+  EXPECT_EQ(blanks, 1999u);
+  EXPECT_EQ(display_render(), "");  // nothing changed since
+}
+
+TEST_F(DisplayTest, RefreshSendsOnlyChangedCellsAndTheCursor) {
+  display_render();
+  display_put_cell(5, 10, 'A', 0x07);
+  display_put_cell(5, 11, 'B', 0x07);
+  display_put_cell(7, 0, 'C', 0x70);
+  display_put_cell(8, 0, ' ', 0x07);  // as it already is: not sent
+  bios_set_cursor(7, 1);
+  EXPECT_EQ(display_render(),
+            "\x1b[?25l\x1b[6;11H\x1b[37;40mAB\x1b[8;1H\x1b[30;47mC\x1b[8;2H\x1b[?25h");
+  bios_set_cursor(0, 0);
+  EXPECT_EQ(display_render(), "\x1b[1;1H");
+  display_invalidate();
+  EXPECT_GT(display_render().size(), 2000u);
+}
+
+TEST_F(DisplayTest, TeletypeWrapsScrollsAndKeepsCellAttributes) {
+  bios_scroll_up(0, 0, 24, 79, 0, 0x1E);
+  bios_set_cursor(24, 78);
+  for (uint8_t c : {'x', 'y', 'z'}) bios_teletype(c);
+  EXPECT_EQ(display_cell(23, 78), 0x1E00 | 'x');
+  EXPECT_EQ(display_cell(23, 79), 0x1E00 | 'y');
+  EXPECT_EQ(display_cell(24, 0), 0x1E00 | 'z');
+  int row, column;
+  bios_get_cursor(&row, &column);
+  EXPECT_EQ(row, 24);
+  EXPECT_EQ(column, 1);
+  for (uint8_t c : {'\b', '\b', '\r', '\a'}) bios_teletype(c);
+  bios_get_cursor(&row, &column);
+  EXPECT_EQ(column, 0);
+  bios_teletype('\n');
+  EXPECT_EQ(display_cell(22, 78), 0x1E00 | 'x');
+  EXPECT_EQ(display_cell(24, 0), 0x1E20);
+  std::string out = display_render();
+  EXPECT_EQ(out.back(), '\a');
+}
+
+TEST_F(DisplayTest, ScrollMovesTheRectangleOnly) {
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 5; ++column)
+      display_put_cell(row, column, static_cast<uint8_t>('a' + row), 0x07);
+  bios_scroll_up(1, 1, 3, 3, 1, 0x70);
+  EXPECT_EQ(display_cell(1, 1) & 0xFF, 'c');
+  EXPECT_EQ(display_cell(2, 2) & 0xFF, 'd');
+  EXPECT_EQ(display_cell(3, 3), 0x7020);
+  EXPECT_EQ(display_cell(3, 0) & 0xFF, 'd');  // outside the rectangle
+  EXPECT_EQ(display_cell(4, 1) & 0xFF, 'e');
+  bios_scroll_up(0, 0, 4, 4, 9, 0x07);
+  EXPECT_EQ(display_cell(0, 0), kBlankCell);
+}
+
+TEST_F(DisplayTest, CellWritersIgnoreCellsOutsideTheDisplay) {
+  display_put_cell(25, 0, 'X', 0x07);
+  display_put_cell(0, 80, 'X', 0x07);
+  display_put_cell(-1, 0, 'X', 0x07);
+  EXPECT_EQ(display_cell(25, 0), 0);
+  bios_set_cursor(3, 4);
+  bios_write_char_attr('Q', 0x4F);
+  EXPECT_EQ(display_cell(3, 4), 0x4F00 | 'Q');
+  int row, column;
+  bios_get_cursor(&row, &column);
+  EXPECT_EQ(column, 4);
+}
+
+TEST_F(DisplayTest, OnlyTheColourAdapterAnswers) {
+  EXPECT_TRUE(display_memory_present(0xB800));
+  EXPECT_FALSE(display_memory_present(0xB000));
+  set_display_memory_present_for_tests(0xB000, true);
+  set_display_memory_present_for_tests(0xB800, false);
+  EXPECT_TRUE(display_memory_present(0xB000));
+  EXPECT_FALSE(display_memory_present(0xB800));
+}
+
+}  // namespace
