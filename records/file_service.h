@@ -31,6 +31,7 @@ enum FileServiceCode : int16_t {
 // Open mode word: 0 shared, any other value exclusive; bit value 2 positions at the end.
 // For create, mode 0 also means the file must not exist yet.
 
+// Services 0, 1 and 2 upper-case the name in place after its last '/'; a null name gives 9.
 // Service 0. Gives 0 and the handle, or a result code (2 for mode 0 on an existing file).
 int16_t fs_create(char* name, int16_t mode, int16_t* handle);
 // Service 1.
@@ -52,7 +53,8 @@ int16_t fs_printer_select(int16_t* number);
 int16_t fs_printer_close();
 // Service 10.
 int16_t fs_station();
-// Service 11: gives 0 or -10.
+// Service 11: gives 0, -10 when no printer could be opened, or 5 when the printer took
+// fewer bytes than given.
 int16_t fs_print(const void* buffer, int16_t length);
 // Service 13: gives 0 or 11 (without a console report).
 int16_t fs_seek(int16_t handle, int32_t offset);
@@ -68,6 +70,7 @@ struct FileServiceArgs {
   int16_t handle = -1;
   void* buffer = nullptr;
   int32_t record = 0;
+  int32_t offset = 0;        // service 13
   int16_t length = 0;
   int16_t* number = nullptr;
   char* date = nullptr;
@@ -77,6 +80,9 @@ int16_t file_service(int16_t code, const FileServiceArgs& args);
 
 // The mode of the last create or open.
 int16_t last_open_mode();
+
+// Runs the start-up checks when they have not run; every service calls it first.
+void ensure_startup_checks();
 
 // Printer state.
 struct PrinterState {
@@ -89,4 +95,9 @@ PrinterState& printer_state();
 
 // Maps a failed call's errno and DOS error by the tables of the function code; an
 // unclassified failure is reported on the console ("Unknown Error...") and gives 11.
+// The first table is by errno condition (ENOENT, EACCES, ...), the second by DOS error;
+// a function code outside 0..7 gives 11 without the report.
 int16_t map_io_error(int16_t function_code, int errno_value, int dos_error);
+
+// Forgets the last open mode and the printer state (tests).
+void reset_file_services_for_tests();

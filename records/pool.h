@@ -7,6 +7,9 @@
 //      4    2   in use: 0 free, 1 in use, -1 the end marker (at offset 64,506)
 // Invariants: (1) headers are in address order and tile the pool up to the end marker;
 // (2) a block's data capacity is next - this - 6; (3) sizes are multiples of 6.
+// Blocks start at offsets of 6k + 6 in the pool and are aligned to 2 bytes only: hold values
+// wider than 16 bits (pointers, 32-bit integers, doubles) through memcpy or byte arrays, or
+// round such structures' places up yourself.
 #pragma once
 #include <cstdint>
 
@@ -24,3 +27,7 @@ void pool_reset();
 [[noreturn]] void out_of_memory(int16_t site, uint16_t size);
 // pool_alloc that ends through out_of_memory(site, size) when nothing fits.
 void* pool_alloc_or_die(uint16_t size, int16_t site);
+
+// Marks an in-use block free without merging, leaving the pool fragmented as a merge
+// would find it (tests of the second allocation pass).
+void pool_mark_free_for_tests(void* pointer);

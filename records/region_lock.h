@@ -10,16 +10,23 @@
 
 constexpr int kLockTableSize = 100;
 
-// The bodies of file services 6 and 7: give 0, or -1 with errno EACCES (held by another
-// station) or EDEADLOCK (lock table full, no pool memory).
+// The bodies of file services 6 and 7: give 0, or -1 with the platform's last error set:
+// EACCES (held by another station), EDEADLOCK (lock table full, no pool memory), or the
+// system's own error (EBADF) under the types without the original lock table (5, 19, ...).
+// A region of length 0 or less is nothing to lock and gives 0. A failed unlock is reported
+// only under those types; unlocking a region not held gives 0.
 int16_t region_lock(int16_t handle, int32_t offset, int16_t length);
 int16_t region_unlock(int16_t handle, int32_t offset, int16_t length);
 // Unlocks every entry of the lock table.
 void release_all_locks();
+// Forgets the entries of a handle that was closed (the system dropped its locks).
+void forget_handle_locks(int16_t handle);
 // Empties the lock table without unlocking (start-up).
 void clear_lock_table();
 // Entries in use (tests and the checker).
 int lock_table_count();
 // A short real pause before a retry: a small random delay that backs off with the number
-// of attempts, capped at a few milliseconds.
+// of attempts (200 us growing to at most 2 ms).
 void retry_pause();
+// Starts the back-off again; a successful record read calls it.
+void retry_pause_reset();

@@ -1,0 +1,88 @@
+// The error mapping of the file services: a failed call's errno, then its DOS extended
+// error, each looked up in the ordered pairs of the function code; the first pair that
+// matches gives the result. The errno pairs are kept by symbolic condition, since the host's
+// numbering is not the one the tables were written for.
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/console.h"
+#include "records/file_service.h"
+#include "shell/startup.h"
+
+namespace {
+
+struct ErrorPair {
+  int error;
+  int16_t result;
+};
+
+struct ErrorList {
+  const ErrorPair* pairs;
+  int count;
+};
+
+template <int N>
+constexpr ErrorList list_of(const ErrorPair (&pairs)[N]) { return {pairs, N}; }
+
+constexpr ErrorPair kErrnoCreate[] = {
+    {ENOENT, FS_NOT_FOUND}, {EEXIST, FS_EXISTS},   {EACCES, FS_DENIED},  {ENOTDIR, FS_NOT_FOUND},
+    {EMFILE, FS_TOO_MANY},  {ENOSPC, FS_DISK_FULL}, {EXDEV, FS_BAD_PATH}};
+constexpr ErrorPair kErrnoDelete[] = {
+    {ENOENT, FS_NOT_FOUND}, {EACCES, FS_NOT_FOUND}, {ENOTDIR, FS_NOT_FOUND}, {EXDEV, FS_BAD_PATH}};
+constexpr ErrorPair kErrnoOpen[] = {
+    {ENOENT, FS_NOT_FOUND},  {EEXIST, FS_EXISTS}, {EACCES, FS_DENIED},   {EMFILE, FS_TOO_MANY},
+    {ENOSPC, FS_DISK_FULL},  {EBADF, FS_DENIED},  {EXDEV, FS_BAD_PATH}};
+constexpr ErrorPair kErrnoClose[] = {{EBADF, FS_BAD_HANDLE}};
+constexpr ErrorPair kErrnoRead[] = {
+    {EBADF, FS_BAD_HANDLE}, {ENOSPC, FS_DISK_FULL}, {EACCES, FS_LOCKED}, {EAGAIN, FS_LOCKED}};
+constexpr ErrorPair kErrnoWrite[] = {
+    {EBADF, FS_BAD_HANDLE}, {EFBIG, FS_DISK_FULL}, {ENOSPC, FS_DISK_FULL}, {EACCES, FS_LOCKED}};
+constexpr ErrorPair kErrnoLock[] = {
+    {EBADF, FS_BAD_HANDLE}, {EACCES, FS_LOCKED}, {EDEADLOCK, FS_LOCKED}, {EAGAIN, FS_LOCKED}};
+
+constexpr ErrorPair kDosCreate[] = {{15, FS_BAD_PATH}, {152, FS_BAD_PATH}, {156, FS_NOT_FOUND}};
+constexpr ErrorPair kDosDelete[] = {
+    {15, FS_BAD_PATH}, {128, FS_DENIED}, {152, FS_BAD_PATH}, {156, FS_NOT_FOUND}, {255, FS_NOT_FOUND}};
+constexpr ErrorPair kDosOpen[] = {
+    {5, FS_DENIED},    {15, FS_BAD_PATH},  {128, FS_DENIED},  {129, FS_TOO_MANY},
+    {142, FS_DENIED},  {152, FS_BAD_PATH}, {157, FS_TOO_MANY}, {255, FS_NOT_FOUND}};
+constexpr ErrorPair kDosTransfer[] = {{162, FS_LOCKED}};
+// Error 1 (locking not supported) and 253 count as success.
+constexpr ErrorPair kDosLock[] = {
+    {1, FS_OK},       {2, FS_LOCKED},   {33, FS_LOCKED}, {128, FS_LOCKED},
+    {162, FS_LOCKED}, {253, FS_OK},     {255, FS_LOCKED}};
+
+// Indexed by function code 0..7; close has an empty DOS list.
+constexpr ErrorList kErrnoTable[] = {
+    list_of(kErrnoCreate), list_of(kErrnoDelete), list_of(kErrnoOpen), list_of(kErrnoClose),
+    list_of(kErrnoRead),   list_of(kErrnoWrite),  list_of(kErrnoLock), list_of(kErrnoLock)};
+constexpr ErrorList kDosTable[] = {
+    list_of(kDosCreate),   list_of(kDosDelete),   list_of(kDosOpen), {nullptr, 0},
+    list_of(kDosTransfer), list_of(kDosTransfer), list_of(kDosLock), list_of(kDosLock)};
+constexpr int kTableCodes = 8;
+
+bool find_result(const ErrorList& list, int error, int16_t* result) {
+  for (int i = 0; i < list.count; ++i) {
+    if (list.pairs[i].error == error) {
+      *result = list.pairs[i].result;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int16_t map_io_error(int16_t function_code, int errno_value, int dos_error) {
+  if (function_code < 0 || function_code >= kTableCodes) return FS_UNCLASSIFIED;
+  int16_t result = FS_UNCLASSIFIED;
+  if (errno_value >= 0 && find_result(kErrnoTable[function_code], errno_value, &result)) {
+    return result;
+  }
+  if (find_result(kDosTable[function_code], dos_error, &result)) return result;
+  console_print("\nUnknown Error:Function Code:%d: errno:%d:", function_code, errno_value);
+  console_print(" doserrno:%d:", dos_error);
+  console_print("\nTouch RTN:");
+  platform::console_read_byte();
+  return FS_UNCLASSIFIED;
+}

@@ -1,0 +1,208 @@
+// Region locks and the process's lock table.
+//
+// Invariants:
+//  (1) Every region this process holds has exactly one entry in the lock table, under every
+//      operating-system type; a lock request equal to an entry in all 72 bytes is granted
+//      without asking the system again, and one unlock releases it.
+//  (2) An entry exists only while the system holds the lock (type 8: the entry is the
+//      lock): a refused lock leaves no entry, and closing a handle forgets its entries,
+//      since the system drops a handle's locks with it.
+//  (3) Lock records live in the memory pool; the table never outlives the pool's blocks
+//      (pool_reset releases every lock first).
+//
+// On this host the platform's byte-range lock stands for every system lock call: DOS
+// function 5Ch (types 5, 9, 19, 23), the network shell's physical-record lock (type 6) and
+// the multi-user system's interrupt 67h (type 7). Type 8 keeps the table alone.
+#include "records/region_lock.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_file.h"
+#include "platform/system.h"
+#include "records/dictionary.h"
+#include "records/pool.h"
+#include "shell/startup.h"
+
+namespace {
+
+// Lock record layout (72 bytes).
+constexpr int kLockRecordLength = 72;
+constexpr int kHandleAt = 0;
+constexpr int kOffsetAt = 2;
+constexpr int kLengthAt = 6;
+constexpr int kNameAt = 8;
+constexpr int kNameLength = kLockRecordLength - kNameAt;
+
+struct LockTable {
+  uint8_t* slots[kLockTableSize] = {};
+};
+LockTable table;
+
+struct RetryState {
+  int attempts = 0;
+  uint32_t seed = 0;
+};
+RetryState retry;
+
+// Appends value in decimal, at least `width` digits with leading zeros.
+char* put_decimal(char* out, int64_t value, int width) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < 20);
+  while (count < width) digits[count++] = '0';
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+// The record of a lock; the name is "%s%s%02d%010ld" of the open file's application,
+// company and file number and the record number (formatted by hand: every lock and unlock
+// builds one).
+void build_lock_record(uint8_t* record, int16_t handle, int32_t offset, int16_t length) {
+  std::memset(record, 0, kLockRecordLength);
+  std::memcpy(record + kHandleAt, &handle, sizeof handle);
+  std::memcpy(record + kOffsetAt, &offset, sizeof offset);
+  std::memcpy(record + kLengthAt, &length, sizeof length);
+  char* name = reinterpret_cast<char*>(record + kNameAt);
+  int file_number = 0;
+  if (handle >= 0 && handle < kOpenFileSlots) {
+    const OpenFile& file = open_file_table()[handle];
+    const size_t application = strnlen(file.application, 4);
+    std::memcpy(name, file.application, application);
+    name += application;
+    const size_t company = strnlen(file.company, 2);
+    std::memcpy(name, file.company, company);
+    name += company;
+    file_number = file.file_number;
+  }
+  name = put_decimal(name, file_number, 2);
+  put_decimal(name, offset / length, 10);
+}
+
+int16_t record_handle(const uint8_t* record) {
+  int16_t handle;
+  std::memcpy(&handle, record + kHandleAt, sizeof handle);
+  return handle;
+}
+
+int find_entry(const uint8_t* record) {
+  for (int i = 0; i < kLockTableSize; ++i) {
+    if (table.slots[i] != nullptr && std::memcmp(table.slots[i], record, kLockRecordLength) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void remove_entry(int slot) {
+  pool_free(table.slots[slot]);
+  table.slots[slot] = nullptr;
+}
+
+// Types whose locks the system keeps in the table of the original design; their failures
+// are reported as EACCES whatever the system said.
+bool table_type() {
+  return os_type == 6 || os_type == 7 || os_type == 8 || os_type == 9 || os_type == 23;
+}
+
+void succeed() { platform::clear_last_error(); }
+
+}  // namespace
+
+int16_t region_lock(int16_t handle, int32_t offset, int16_t length) {
+  if (length <= 0) {
+    succeed();
+    return 0;
+  }
+  uint8_t record[kLockRecordLength];
+  build_lock_record(record, handle, offset, length);
+  if (find_entry(record) >= 0) {
+    succeed();
+    return 0;
+  }
+  int slot = 0;
+  while (slot < kLockTableSize && table.slots[slot] != nullptr) ++slot;
+  if (slot == kLockTableSize) {
+    platform::set_last_error(EDEADLOCK, 0);
+    return -1;
+  }
+  auto* block = static_cast<uint8_t*>(pool_alloc(kLockRecordLength));
+  if (block == nullptr) {
+    platform::set_last_error(EDEADLOCK, 0);
+    return -1;
+  }
+  std::memcpy(block, record, kLockRecordLength);
+  table.slots[slot] = block;
+  if (os_type != 8 && platform::dos_lock(handle, offset, length) != 0) {
+    const int dos_error = platform::last_dos_error();
+    // The network shell reports 253 for a lock it grants.
+    if (!(os_type == 6 && dos_error == 253)) {
+      if (table_type()) platform::set_last_error(EACCES, dos_error);
+      remove_entry(slot);
+      return -1;
+    }
+  }
+  succeed();
+  return 0;
+}
+
+int16_t region_unlock(int16_t handle, int32_t offset, int16_t length) {
+  if (length <= 0) {
+    succeed();
+    return 0;
+  }
+  uint8_t record[kLockRecordLength];
+  build_lock_record(record, handle, offset, length);
+  const int slot = find_entry(record);
+  if (slot >= 0) remove_entry(slot);
+  if (os_type != 8 && platform::dos_unlock(handle, offset, length) != 0 && !table_type()) {
+    return -1;
+  }
+  succeed();
+  return 0;
+}
+
+void release_all_locks() {
+  for (int i = 0; i < kLockTableSize; ++i) {
+    if (table.slots[i] == nullptr) continue;
+    const uint8_t* record = table.slots[i];
+    int32_t offset;
+    int16_t length;
+    std::memcpy(&offset, record + kOffsetAt, sizeof offset);
+    std::memcpy(&length, record + kLengthAt, sizeof length);
+    region_unlock(record_handle(record), offset, length);
+  }
+}
+
+void forget_handle_locks(int16_t handle) {
+  for (int i = 0; i < kLockTableSize; ++i) {
+    if (table.slots[i] != nullptr && record_handle(table.slots[i]) == handle) remove_entry(i);
+  }
+}
+
+void clear_lock_table() { table = LockTable{}; }
+
+int lock_table_count() {
+  int count = 0;
+  for (const uint8_t* slot : table.slots) count += slot != nullptr;
+  return count;
+}
+
+void retry_pause() {
+  constexpr int kShortest = 200;    // microseconds
+  constexpr int kLongest = 2000;
+  constexpr int kDoublings = 4;
+  if (retry.seed == 0) retry.seed = static_cast<uint32_t>(platform::now().second) * 2654435761u | 1;
+  retry.seed ^= retry.seed << 13;
+  retry.seed ^= retry.seed >> 17;
+  retry.seed ^= retry.seed << 5;
+  int ceiling = kShortest << retry.attempts;
+  if (ceiling > kLongest) ceiling = kLongest;
+  if (retry.attempts < kDoublings) ++retry.attempts;
+  platform::sleep_micros(kShortest + static_cast<int>(retry.seed % static_cast<uint32_t>(ceiling - kShortest + 1)));
+}
+
+void retry_pause_reset() { retry.attempts = 0; }

@@ -1,0 +1,121 @@
+// Test helpers of the file-services room.
+#include "tests/support/services_fixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/probe.h"
+#include "records/file_service.h"
+#include "records/message.h"
+#include "records/pool.h"
+#include "records/region_lock.h"
+#include "shell/startup.h"
+#include "shell/system_tables.h"
+
+namespace services_test {
+
+void reset_services_state() {
+  for (const char* name : {"AUSER", "APROGS", "AFILES", "AHELP", "TERMNO", "QPAY_TODAY"}) {
+    unsetenv(name);
+  }
+  setenv("OSTYPE", "5", 1);
+  platform::reset_probe();
+  clear_lock_table();
+  pool_reset();
+  platform::reset_handles_for_tests();
+  reset_file_services_for_tests();
+  reset_messages_for_tests();
+  reset_startup_for_tests();
+  station_loaded = false;
+  startup_checks();
+}
+
+ConsoleCapture::ConsoleCapture() {
+  platform::console_flush();
+  std::fflush(stdout);
+  char path[] = "/tmp/services_console_XXXXXX";
+  file_ = mkstemp(path);
+  unlink(path);
+  saved_ = dup(1);
+  dup2(file_, 1);
+}
+
+ConsoleCapture::~ConsoleCapture() {
+  platform::console_flush();
+  dup2(saved_, 1);
+  close(saved_);
+  close(file_);
+}
+
+std::string ConsoleCapture::text() {
+  platform::console_flush();
+  return written();
+}
+
+std::string ConsoleCapture::written() const {
+  std::string out;
+  char buffer[4096];
+  off_t at = 0;
+  ssize_t n;
+  while ((n = pread(file_, buffer, sizeof buffer, at)) > 0) {
+    out.append(buffer, static_cast<size_t>(n));
+    at += n;
+  }
+  return out;
+}
+
+void feed_keys(const std::string& keys) {
+  int ends[2];
+  if (pipe(ends) != 0) std::abort();
+  if (write(ends[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
+  close(ends[1]);
+  dup2(ends[0], 0);
+  close(ends[0]);
+}
+
+struct LateKeys::Typist {
+  std::thread thread;
+};
+
+LateKeys::LateKeys(const ConsoleCapture& console, std::string marker, std::string keys)
+    : typist_(new Typist) {
+  int ends[2];
+  if (pipe(ends) != 0) std::abort();
+  dup2(ends[0], 0);
+  close(ends[0]);
+  const int writer = ends[1];
+  typist_->thread = std::thread([&console, marker, keys, writer] {
+    for (int waited = 0; waited < 5000; ++waited) {
+      if (console.written().find(marker) != std::string::npos) break;
+      usleep(1000);
+    }
+    if (write(writer, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
+    close(writer);
+  });
+}
+
+LateKeys::~LateKeys() {
+  typist_->thread.join();
+  delete typist_;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace services_test

@@ -1,0 +1,52 @@
+// Test helpers of the file-services room: a clean process state for the services, locks,
+// pool and messages, the console's output captured, and keys fed to the console.
+#pragma once
+#include <string>
+
+namespace services_test {
+
+// Plain DOS (type 5), no directory variables, every room's state of the services reset
+// and the start-up checks run.
+void reset_services_state();
+
+// Redirects standard output (the console) into a temporary file while it lives.
+class ConsoleCapture {
+ public:
+  ConsoleCapture();
+  ~ConsoleCapture();
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+  // Everything written so far (the console buffer flushed first).
+  std::string text();
+  // What reached the file so far, without flushing (safe from another thread).
+  std::string written() const;
+
+ private:
+  int saved_ = -1;
+  int file_ = -1;
+};
+
+// Standard input becomes a pipe holding exactly these bytes; a read beyond them ends the
+// process (end of input), so a test that waits for one key too many fails visibly.
+void feed_keys(const std::string& keys);
+
+// Keys typed once the console shows `marker`: for dialogs that discard the keys typed
+// ahead before they wait. Standard input becomes a pipe; the keys follow the marker (or
+// five seconds); the destructor waits for the typist.
+class LateKeys {
+ public:
+  LateKeys(const ConsoleCapture& console, std::string marker, std::string keys);
+  ~LateKeys();
+  LateKeys(const LateKeys&) = delete;
+  LateKeys& operator=(const LateKeys&) = delete;
+
+ private:
+  struct Typist;
+  Typist* typist_;
+};
+
+// Writes a file of raw bytes.
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+}  // namespace services_test
