@@ -34,13 +34,27 @@ enum IndexResult : int16_t {
   IDX_DAMAGED_SEARCH = -224,
 };
 
-// mode 0: the smallest key not below the text whose first `prefix` bytes equal the text's;
-// 1: the smallest key above the text; -1: the largest key below it. Gives the record number
-// (> 0) with the key found copied into `text` (K bytes), or a negative code.
+// Every operation below holds the header lock throughout. An index whose header or nodes
+// cannot be walked safely (K or M not fitting the node size, odd M, more than M keys in a
+// node, a child pointer 0 or beyond the file, a cycle, a height unlike the depth) is
+// damaged: a search gives -224, an update 32 and marks it 'Y'.
+
+// `text` holds K bytes; bytes from `prefix` on are set to 0 first. mode 0: the smallest key
+// not below the text whose first `prefix` bytes equal the text's; 1 (any positive mode): the
+// smallest key above the text; -1 (any negative): the largest key below it. Gives the record
+// number (> 0) with the key found copied into `text`, -33 when there is none, -223 for an
+// empty index, -224 for a damaged one, or a negated file-service result.
 int32_t index_search(uint8_t* text, int16_t prefix, int16_t mode, int16_t index_handle);
-// Give 0 or a failure code; a file-service failure marks the index damaged.
+// Enters the K-byte key. Gives 0 (also when the key is already there), 31 when a split finds
+// no free node, 32 when the index is damaged or the root would grow beyond the largest
+// height (31 and the height limit leave the file untouched), or a file-service result: that
+// failure is shown with context 2 and the index marked damaged.
 int16_t index_insert(const uint8_t* key, int16_t index_handle);
+// Removes the K-byte key. Gives 0, -33 when the key is not there (nothing changes), 32 when
+// the index is damaged, or a file-service result (shown with context 36, index marked).
 int16_t index_delete(const uint8_t* key, int16_t index_handle);
-// Inserts (direction 1) or removes (0: from the current values, negative: from the saved
-// copies) the keys of one record: key `key_number` (>= 0) or every 'P'/'S' key.
+// Inserts (direction > 0) or removes (0: the key of the current values, negative: of the
+// saved copies) the keys of one record: key `key_number` (>= 0) or every 'P'/'S' key of
+// the data file. Gives 0, 12 when a key's index file is not open (shown with context 2 for
+// an insertion, 36 for a removal), or the first failure of build_key, insert or delete.
 int16_t update_keys(int32_t record, int16_t data_handle, int16_t key_number, int16_t direction);

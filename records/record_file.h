@@ -14,6 +14,8 @@
 //  (2) A slot is taken only after its region lock is held, so two stations never take
 //      the same slot.
 //  (3) Every live record's keys are in each of the file's key indexes, and no other keys.
+//  (4) Record 0 is never read or written as a data record, and the free-slot search and
+//      the lowering of last_used stop at record 1.
 #pragma once
 #include <cstdint>
 
@@ -32,20 +34,35 @@ enum RecordResult : int16_t {
   REC_NO_BUFFER_RW = 36,  // no record buffer for the part (read, write)
 };
 
-// 0 when the slot is free, 14 when in use, or the result of the seek or read.
+// 0 when the slot is free, 14 when in use, or the result of the seek or read (5 past the
+// end of the file, 6 while another station holds the record); 12 when the handle is not
+// an open file of the open-file table.
 int16_t record_is_live(int32_t record, int16_t handle);
+// File services 6 and 7 over one record of the file's record length. 0, 6 or a result.
 int16_t lock_record(int32_t record, int16_t handle);
 int16_t unlock_record(int32_t record, int16_t handle);
 // lock_record(0) repeated at once while the result is 6.
 int16_t lock_header(int16_t handle);
 // Reads and converts the 16 header bytes; a failure is shown with context 72.
 int16_t read_header(RecordHeader* header, int16_t handle);
-// Converts and writes the 16 header bytes and releases the header lock.
+// Writes the 16 header bytes (big-endian; *header is left as it is) and, when that
+// succeeded, releases the header lock. A failure is reported (context 58) and given.
 int16_t write_header(RecordHeader* header, int16_t handle);
-// A free slot, already locked, or the negated result code (-31 after a full cycle).
+// A free slot, already locked, or the negated result code: -31 (reported) when a full
+// cycle from next_free over 1..capacity finds none. Slots locked by other stations are
+// skipped, and the search cycles again (after a pause) while there were such slots.
 int32_t find_free_slot(const RecordHeader* header, int16_t handle);
-// The record operations 'A', 'D', 'G', 'g', 'P', 'p' on record part 1 (header) or 2 (data)
-// of an open file of the open-file table. For 'A' the slot taken is written back.
+// The record operations on record part 1 (header) or 2 (data) of an open file:
+//  'A' add the part's buffer into a free slot (written back to *record), enter its keys;
+//      31 when the header says the file is full (header unchanged);
+//  'D' delete: 0 at once for a free slot; else the slot is marked free, the header
+//      lowered and the keys removed; the caller holds the record's lock and it is released;
+//  'G' read, waiting without limit while another station holds the record;
+//  'g' read, 6 at once (without a message) while another station holds it;
+//  'P' write and renew the keys whose components changed; 'p' write and enter every key.
+// Gives 0 or a result code: 34 for a data-part record number below 1 (nothing touched),
+// 35 or 36 when the file has no buffer for the part, 12 for a handle that is not open,
+// or the failure of a service or of the key upkeep. Any other letter gives 0.
 int16_t record_op(int16_t part, int32_t* record, int16_t handle, char operation);
 // Shows the result with context 58 and the file's name unless messages are held; gives it.
 int16_t report_record_error(int16_t result, int16_t handle);

@@ -1,0 +1,144 @@
+// The index checker: reads every node record, walks the tree from the root and compares
+// what it reaches with the header's accounting.
+#include "records/index_check.h"
+
+#include <cstring>
+#include "records/dictionary.h"
+#include "records/file_service.h"
+#include "records/index_node.h"
+#include "records/region_lock.h"
+
+namespace {
+
+class Checker {
+ public:
+  Checker(const IndexHeader& header, uint16_t node_size, std::vector<std::string>* keys)
+      : h_(header), size_(node_size), keys_(keys),
+        shape_{header.key_length, header.max_keys, header.provided},
+        nodes_(static_cast<size_t>(header.provided) + 1), reached_(nodes_.size(), false) {}
+
+  // Reads nodes 1..provided; gives "" or what failed.
+  std::string load(int16_t handle) {
+    for (int32_t n = 1; n <= h_.provided; ++n) {
+      nodes_[n].resize(size_);
+      const int16_t result = fs_read(nodes_[n].data(), n, static_cast<int16_t>(size_), handle);
+      if (result != FS_OK) return "node " + std::to_string(n) + " unreadable, result " + std::to_string(result);
+    }
+    return "";
+  }
+
+  void run(IndexReport* report) {
+    report_ = report;
+    if (h_.height > 0) walk(h_.root, 1, nullptr, nullptr);
+    if (!report_->problem.empty()) return;
+    if (report_->nodes != h_.in_use)
+      return fail("nodes in use " + std::to_string(h_.in_use) + ", reached " + std::to_string(report_->nodes));
+    for (int32_t n = 1; n <= h_.provided; ++n) {
+      if (reached_[n]) continue;
+      for (uint8_t byte : nodes_[n])
+        if (byte != 255) return fail("unreached node " + std::to_string(n) + " not free");
+    }
+  }
+
+ private:
+  void fail(const std::string& text) {
+    if (report_->problem.empty()) report_->problem = text;
+  }
+
+  // Walks the subtree of `node` at `depth`; its keys must lie in [low, high).
+  void walk(int32_t node, int depth, const uint8_t* low, const uint8_t* high) {
+    const std::string name = "node " + std::to_string(node);
+    if (node < 1 || node > h_.provided) return fail(name + " beyond the nodes provided");
+    if (reached_[node]) return fail(name + " reached twice");
+    reached_[node] = true;
+    ++report_->nodes;
+    const uint8_t* at = nodes_[node].data();
+    const int count = node_count(at);
+    const bool leaf = depth == h_.height;
+    if (count > h_.max_keys) return fail(name + " holds more than M keys");
+    const int least = depth == 1 ? 1 : h_.max_keys / 2;
+    if (count < least) return fail(name + " holds fewer keys than the fill rule");
+    if (!node_walkable(at, leaf, shape_))
+      return fail(name + (leaf ? " is a leaf with child pointers" : " has a child pointer out of range"));
+    for (int i = 1; i <= count; ++i) {
+      const uint8_t* key = node_key(at, i, shape_);
+      if (i > 1 && compare_keys(node_key(at, i - 1, shape_), key, shape_) >= 0)
+        return fail(name + " keys out of order");
+      if ((low && compare_keys(key, low, shape_) < 0) || (high && compare_keys(key, high, shape_) >= 0))
+        return fail(name + " key outside its parent's separators");
+    }
+    for (int i = 0; i <= count; ++i) {
+      if (!leaf) {
+        walk(node_child(at, i, shape_), depth + 1, i == 0 ? low : node_key(at, i, shape_),
+             i == count ? high : node_key(at, i + 1, shape_));
+        if (!report_->problem.empty()) return;
+      }
+      if (i < count) {
+        const uint8_t* key = node_key(at, i + 1, shape_);
+        if (last_ && compare_keys(last_, key, shape_) >= 0) return fail(name + " key not above the key before it in tree order");
+        last_ = key;
+        ++report_->keys;
+        if (keys_) keys_->emplace_back(reinterpret_cast<const char*>(key), static_cast<size_t>(h_.key_length));
+      }
+    }
+  }
+
+  IndexHeader h_;
+  uint16_t size_;
+  std::vector<std::string>* keys_;
+  NodeShape shape_;
+  std::vector<std::vector<uint8_t>> nodes_;
+  std::vector<bool> reached_;
+  IndexReport* report_ = nullptr;
+  const uint8_t* last_ = nullptr;  // the key reached last in tree order
+};
+
+IndexReport check_locked(int16_t handle, uint16_t node_size, std::vector<std::string>* keys) {
+  IndexReport report;
+  uint8_t raw[kHeaderBytes];
+  const int16_t result = fs_read(raw, 0, kHeaderBytes, handle);
+  if (result != FS_OK) {
+    report.problem = "header unreadable, result " + std::to_string(result);
+    return report;
+  }
+  const IndexHeader header = decode_index_header(raw);
+  if (header.damaged) {
+    report.problem = "marked damaged";
+    return report;
+  }
+  if (const char* fault = index_header_fault(header, node_size)) {
+    report.problem = std::string("header: ") + fault;
+    return report;
+  }
+  Checker checker(header, node_size, keys);
+  report.problem = checker.load(handle);
+  if (!report.problem.empty()) return report;
+  checker.run(&report);
+  report.sound = report.problem.empty();
+  return report;
+}
+
+}  // namespace
+
+IndexReport check_index(int16_t handle, std::vector<std::string>* keys) {
+  IndexReport report;
+  if (handle < 0 || handle >= kOpenFileSlots) {
+    report.problem = "no such handle";
+    return report;
+  }
+  const uint16_t node_size = open_file_table()[handle].record_length;
+  if (node_size < kHeaderBytes || node_size > INT16_MAX) {
+    report.problem = "node size out of range";
+    return report;
+  }
+  const auto length = static_cast<int16_t>(node_size);
+  int16_t result;
+  while ((result = fs_lock(0, length, handle)) == FS_LOCKED) retry_pause();
+  if (result != FS_OK) {
+    report.problem = "header lock refused, result " + std::to_string(result);
+    return report;
+  }
+  report = check_locked(handle, node_size, keys);
+  fs_unlock(0, length, handle);
+  return report;
+}

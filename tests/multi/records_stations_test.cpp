@@ -1,0 +1,164 @@
+// Several stations (real processes) adding, changing and deleting records of one keyed file
+// at once, with random pauses. Afterwards every record a station kept is on file exactly
+// once, the header agrees with the slots, and the index holds exactly the live records' keys.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "platform/system.h"
+#include "records/dictionary.h"
+#include "records/index_file.h"
+#include "records/message.h"
+#include "records/record_file.h"
+#include "records/region_lock.h"
+#include "tests/support/platform_station.h"
+#include "tests/support/records_fixture.h"
+#include "tests/support/services_fixture.h"
+
+namespace records_test {
+namespace {
+
+constexpr int kStations = 4;
+constexpr int kSteps = 150;
+constexpr int kMostOwned = 25;
+constexpr int32_t kCapacity = kStations * kMostOwned + 20;
+
+using Records = std::map<std::string, int32_t>;   // code -> slot
+
+void lock_waiting(int32_t record, int16_t handle) {
+  while (lock_record(record, handle) == 6) retry_pause();
+}
+
+std::string code_of(int16_t handle) {
+  char code[kCodeLength + 1];
+  field_get(2, kCode, code, handle);
+  return code;
+}
+
+// One station's run; gives 0, or the step (+ 1) that failed.
+int run_station(int station, const std::string& directory) {
+  services_test::reset_services_state();
+  clear_open_file_table();
+  setenv("AUSER", directory.c_str(), 1);
+  message_hold = 1;
+  KeyedFiles files;
+  if (files.open() != 0) return 1000;
+  std::mt19937 random(static_cast<unsigned>(station * 7919 + 1));
+  Records own;
+  int next_id = 0;
+  auto new_code = [&] {
+    char code[kCodeLength + 1];
+    std::snprintf(code, sizeof code, "S%d%04d", station, next_id++);
+    return std::string(code);
+  };
+  for (int step = 0; step < kSteps; ++step) {
+    platform::sleep_micros(static_cast<int>(random() % 800));
+    const unsigned choice = random() % 10;
+    if (own.empty() || (choice < 5 && own.size() < kMostOwned)) {
+      const std::string code = new_code();
+      clear_record_part(2, files.data);
+      field_put(2, kCode, code.c_str(), files.data);
+      field_put(2, kName, "added", files.data);
+      int32_t slot = 0;
+      if (record_op(2, &slot, files.data, 'A') != 0) return step + 1;
+      own[code] = slot;
+      continue;
+    }
+    auto it = own.begin();
+    std::advance(it, static_cast<long>(random() % own.size()));
+    int32_t slot = it->second;
+    lock_waiting(slot, files.data);
+    if (record_op(2, &slot, files.data, 'G') != 0 || code_of(files.data) != it->first) {
+      return step + 1;
+    }
+    if (choice < 8) {
+      std::string code = it->first;
+      if (choice % 2 == 0) {
+        code = new_code();
+        field_put(2, kCode, code.c_str(), files.data);
+      }
+      field_put(2, kName, "changed", files.data);
+      if (record_op(2, &slot, files.data, 'P') != 0) return step + 1;
+      unlock_record(slot, files.data);
+      own.erase(it);
+      own[code] = slot;
+    } else {
+      if (record_op(2, &slot, files.data, 'D') != 0) return step + 1;
+      own.erase(it);
+    }
+  }
+  std::ofstream out(directory + "STATION" + std::to_string(station) + ".TXT");
+  for (const auto& [code, slot] : own) out << code << ' ' << slot << '\n';
+  files.close();
+  return 0;
+}
+
+TEST(RecordStations, ConcurrentChangesKeepFileHeaderAndIndexInStep) {
+  platform_test::TempDir dir;
+  services_test::reset_services_state();
+  clear_open_file_table();
+  setenv("AUSER", dir.path(), 1);
+  message_hold = 1;
+  write_keyed_fixture(dir.path(), kCapacity, 2 * kCapacity);
+
+  pid_t pids[kStations];
+  for (int s = 0; s < kStations; ++s) {
+    pids[s] = fork();
+    ASSERT_GE(pids[s], 0);
+    if (pids[s] == 0) _exit(run_station(s, dir.path()) == 0 ? 0 : 1);
+  }
+  for (int s = 0; s < kStations; ++s) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pids[s], &status, 0), pids[s]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "station " << s;
+  }
+
+  Records kept;
+  for (int s = 0; s < kStations; ++s) {
+    std::ifstream in(std::string(dir.path()) + "STATION" + std::to_string(s) + ".TXT");
+    std::string code;
+    int32_t slot;
+    while (in >> code >> slot) kept[code] = slot;
+  }
+
+  KeyedFiles files;
+  ASSERT_EQ(files.open(), 0);
+  Records on_file;
+  int32_t highest = 0;
+  for (int32_t slot = 1; slot <= kCapacity; ++slot) {
+    const int16_t live = record_is_live(slot, files.data);
+    ASSERT_TRUE(live == 0 || live == REC_SLOT_IN_USE) << live;
+    if (live == 0) continue;
+    int32_t record = slot;
+    ASSERT_EQ(record_op(2, &record, files.data, 'g'), 0);
+    EXPECT_TRUE(on_file.emplace(code_of(files.data), slot).second) << "twice: " << slot;
+    highest = slot;
+  }
+  EXPECT_GT(kept.size(), size_t{kStations});
+  EXPECT_EQ(on_file, kept);
+
+  RecordHeader header{};
+  ASSERT_EQ(read_header(&header, files.data), 0);
+  EXPECT_EQ(header.in_use, static_cast<int32_t>(on_file.size()));
+  EXPECT_EQ(header.last_used, highest);
+  EXPECT_EQ(header.capacity, kCapacity);
+
+  Records indexed;
+  uint8_t text[kKeyLength] = {};
+  for (int32_t r = index_search(text, 0, 0, files.index); r > 0;
+       r = index_search(text, kKeyLength, 1, files.index)) {
+    indexed[std::string(reinterpret_cast<char*>(text), kCodeLength)] = r;
+  }
+  EXPECT_EQ(indexed, on_file);
+  files.close();
+}
+
+}  // namespace
+}  // namespace records_test
