@@ -34,6 +34,7 @@ struct ScreenState {
   int16_t out_count;
   uint8_t pushback;                // 0 empty, 255 a zero byte pending
   Window windows[kWindowSlots];
+  bool started;                    // the window stack was set up by the station start-up
 };
 ScreenState& screen_state();
 // The 3,840-byte static shadow of the whole screen.
@@ -48,9 +49,14 @@ void screen_putc(int ch);
 void screen_flush();
 void screen_clear_line(int16_t row);
 void screen_reset();
-// Window-stack initialisation at the first station_number call; frees at release.
+// Window-stack initialisation at the first station_number call: record 0 is the whole
+// screen over the cleared static shadow, no pop-up is open.
 void init_window_stack();
+// Frees the shadow of every open pop-up and clears their records (before exec).
 void release_window_buffers();
+// Clears the pop-up records and makes the whole screen current without freeing anything
+// (the pool discarded the shadows as a whole).
+void reset_window_table();
 int16_t window_open(int16_t top, int16_t left, int16_t height, int16_t width, int16_t flags);
 int16_t window_close();
 int16_t window_repaint(int16_t row1, int16_t col1, int16_t row2, int16_t col2, int16_t flags);
@@ -66,5 +72,17 @@ uint8_t input_char();
 uint8_t box_char(int which);   // 0 vertical, 1 horizontal, 2 top left, 3 top right,
                                // 4 bottom right, 5 bottom left
 uint8_t display_mode();
+
+// The console seam of this layer: key bytes come from, and terminal output goes to, the
+// platform console unless a test substitutes its own port.
+struct ConsolePort {
+  int (*read_byte)();                          // waits; 0..255
+  bool (*key_available)();
+  void (*write)(const char* bytes, int length);
+  void (*flush)();
+};
+// nullptr restores the platform console.
+void set_console_port_for_tests(const ConsolePort* port);
+const ConsolePort& console_port();
 
 void reset_screen_for_tests();

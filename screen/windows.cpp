@@ -1,0 +1,144 @@
+// Pop-up windows: framed rectangles over the screen, each with a shadow of its own cells, so
+// that closing one restores what lay beneath from the windows below and the screen's shadow.
+//
+// Invariants:
+// (1) Records 1 to the current index are open pop-ups, stacked in index order; records
+//     above it are zero.
+// (2) An open pop-up lies inside rows 0 to 23 and columns 0 to 79 and has a shadow of
+//     (last row + 1) x (last column + 1) cells.
+#include <algorithm>
+#include <cstring>
+
+#include "records/pool.h"
+#include "screen/video.h"
+#include "screen/video_driver.h"
+
+namespace {
+
+constexpr int16_t kLastPopup = kWindowSlots - 1;
+constexpr int16_t kScreenLastRow = 23;
+constexpr int16_t kScreenLastColumn = 79;
+constexpr int16_t kShadowAllocationSite = 0;
+constexpr int kFlagMask = 63;
+
+bool covers(const Window& w, int row, int col) {
+  return w.shadow && row >= w.top && row <= w.top + w.last_row && col >= w.left &&
+         col <= w.left + w.last_col;
+}
+
+// The cell that lies beneath window `closed` at screen position (row, col).
+uint16_t cell_beneath(int16_t closed, int row, int col) {
+  const ScreenState& s = screen_state();
+  for (int16_t i = static_cast<int16_t>(closed - 1); i >= 1; --i) {
+    const Window& w = s.windows[i];
+    if (covers(w, row, col)) return w.shadow[(row - w.top) * (w.last_col + 1) + (col - w.left)];
+  }
+  const Window& whole = s.windows[0];
+  if (!whole.shadow || row > whole.last_row || col > whole.last_col) return 0;
+  return whole.shadow[row * (whole.last_col + 1) + col];
+}
+
+void draw_frame_row(int16_t row, uint8_t first, uint8_t middle, uint8_t last, int16_t width) {
+  screen_goto(row, 0);
+  screen_putc(first);
+  for (int16_t i = 1; i < width; ++i) screen_putc(middle);
+  if (width > 0) screen_putc(last);
+  screen_flush();
+}
+
+}  // namespace
+
+void free_popups() {
+  ScreenState& s = screen_state();
+  for (int16_t i = 1; i <= kLastPopup; ++i)
+    if (s.windows[i].shadow) pool_free(s.windows[i].shadow);
+  reset_window_table();
+}
+
+void reset_window_table() {
+  ScreenState& s = screen_state();
+  for (int16_t i = 1; i <= kLastPopup; ++i) s.windows[i] = Window{};
+  s.window = 0;
+}
+
+void init_window_stack() {
+  ScreenState& s = screen_state();
+  for (Window& w : s.windows) w = Window{};
+  s.windows[0] = Window{0, 0, 0, 0, kScreenLastRow, kScreenLastColumn,
+                        static_cast<int16_t>(24 * 80 * sizeof(uint16_t)), static_shadow()};
+  std::memset(static_shadow(), 0, 24 * 80 * sizeof(uint16_t));
+  s.window = 0;
+  s.started = true;
+}
+
+void release_window_buffers() {
+  if (!screen_state().started) return;
+  free_popups();
+  screen_state().started = false;
+}
+
+int16_t window_open(int16_t top, int16_t left, int16_t height, int16_t width, int16_t flags) {
+  ScreenState& s = screen_state();
+  if (s.window >= kLastPopup) return -1;
+  // Impossible positions are moved onto the screen; sizes are clipped to its edges.
+  top = std::clamp<int16_t>(top, 0, kScreenLastRow);
+  left = std::clamp<int16_t>(left, 0, kScreenLastColumn);
+  height = std::clamp<int16_t>(height, 0, static_cast<int16_t>(kScreenLastRow - top));
+  width = std::clamp<int16_t>(width, 0, static_cast<int16_t>(kScreenLastColumn - left));
+  const uint16_t size = static_cast<uint16_t>((height + 1) * (width + 1) * sizeof(uint16_t));
+  auto* shadow = static_cast<uint16_t*>(pool_alloc_or_die(size, kShadowAllocationSite));
+  std::memset(shadow, 0, size);
+  ++s.window;
+  s.windows[s.window] = Window{0, 0, top, left, height, width, static_cast<int16_t>(size), shadow};
+
+  screen_use_attr(flags);
+  draw_frame_row(0, box_char(2), box_char(1), box_char(3), width);
+  for (int16_t row = 1; row < height; ++row) draw_frame_row(row, box_char(0), ' ', box_char(0), width);
+  if (height > 0) draw_frame_row(height, box_char(5), box_char(1), box_char(4), width);
+  return 0;
+}
+
+int16_t window_close() {
+  ScreenState& s = screen_state();
+  if (s.window == 0) return -1;
+  const int16_t closed = s.window;
+  const Window w = s.windows[closed];
+  --s.shadow_level;
+  s.window = 0;
+  screen_set_attr(ATTR_NORMAL);
+  for (int row = w.top; row <= w.top + w.last_row; ++row) {
+    screen_goto(static_cast<int16_t>(row), w.left);
+    for (int col = w.left; col <= w.left + w.last_col; ++col) {
+      const uint16_t cell = cell_beneath(closed, row, col);
+      screen_use_attr(static_cast<int16_t>(cell & kFlagMask));
+      const uint8_t ch = static_cast<uint8_t>(cell >> 8);
+      screen_putc(ch < 32 ? ' ' : ch);
+    }
+    screen_flush();
+  }
+  if (w.shadow) pool_free(w.shadow);
+  s.windows[closed] = Window{};
+  ++s.shadow_level;
+  s.window = static_cast<int16_t>(closed - 1);
+  return 0;
+}
+
+int16_t window_repaint(int16_t row1, int16_t col1, int16_t row2, int16_t col2, int16_t flags) {
+  ScreenState& s = screen_state();
+  const Window& w = s.windows[s.window];
+  if (!w.shadow) return -1;
+  row1 = std::clamp<int16_t>(row1, 0, w.last_row);
+  row2 = std::clamp<int16_t>(row2, 0, w.last_row);
+  col1 = std::clamp<int16_t>(col1, 0, w.last_col);
+  col2 = std::clamp<int16_t>(col2, 0, w.last_col);
+  for (int16_t row = row1; row <= row2; ++row) {
+    screen_goto(row, col1);
+    screen_use_attr(flags);
+    for (int16_t col = col1; col <= col2; ++col) {
+      const uint8_t ch = static_cast<uint8_t>(w.shadow[row * (w.last_col + 1) + col] >> 8);
+      screen_putc(ch < 32 ? ' ' : ch);
+    }
+    screen_flush();
+  }
+  return 0;
+}

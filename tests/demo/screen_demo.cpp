@@ -1,0 +1,88 @@
+// A small program that shows the screen layer on a real terminal, for the end-to-end tests:
+// `screen_demo pc` runs the emulated PC console (colour display), `screen_demo ansi` the
+// terminal driver with xterm sequences. Commands at the prompt: W opens two overlapping
+// pop-ups (a key closes each), F runs field entry, M shows a paging message window
+// and asks for confirmation, Q ends.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console.h"
+#include "screen/field_edit.h"
+#include "screen/format.h"
+#include "screen/keys.h"
+#include "screen/message_window.h"
+#include "screen/video.h"
+#include "shell/system_tables.h"
+#include "tests/support/video_stations.h"
+
+namespace {
+
+void draw_base_screen() {
+  screen_reset();
+  screen_print_at(0, 0, ATTR_FRAME, "%-80s", "Screen demo");
+  for (int16_t r = 2; r < 20; ++r)
+    screen_print_at(r, 0, r % 3 == 0 ? ATTR_PROMPT : ATTR_NORMAL, "Line %02d %s", r,
+                    "the quick brown fox jumps over the lazy dog 0123456789");
+  screen_print_at(21, 0, ATTR_FRAME, "%*r", 80, static_cast<char>(box_char(1)));
+}
+
+void wait_key(const char* label) {
+  char none[2] = "";
+  screen_print_at(1, 1, ATTR_WINDOW, "%s", label);
+  field_edit(1, 20, ATTR_WINDOW, 0, none);
+}
+
+void pop_ups() {
+  window_open(5, 20, 8, 40, ATTR_WINDOW);
+  screen_print_at(3, 2, ATTR_ERROR, "%s", "First pop-up");
+  wait_key("Key opens second");
+  window_open(9, 35, 6, 30, ATTR_CALC);
+  screen_print_at(2, 2, ATTR_CALC, "%s", "Second pop-up");
+  wait_key("Key closes second");
+  window_close();
+  screen_print_at(1, 1, ATTR_WINDOW, "%-18s", "Key closes first");
+  char none[2] = "";
+  field_edit(1, 20, ATTR_WINDOW, 0, none);
+  window_close();
+}
+
+void field_entry() {
+  static char value[21] = "Payroll";
+  screen_print_at(10, 2, ATTR_PROMPT, "%s", "Name:");
+  const int16_t result = field_edit(10, 8 + EDIT_LOOKUP_COLUMN, 0, 20, value);
+  screen_print_at(12, 2, ATTR_NORMAL, "Result %d: [%s]%10r", result, value, ' ');
+}
+
+// Thirty lines: a paging message window, then the confirmation.
+void messages() {
+  char lines[30][kMessageLineLength] = {};
+  for (int i = 0; i < 30; ++i) format_string(lines[i], kMessageLineLength, "Message text line %d", i + 1);
+  message_window(30, ATTR_WINDOW, lines);
+  screen_print_at(12, 2, ATTR_NORMAL, "Confirmed %d%20r", confirm(), ' ');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool pc = argc > 1 && std::strcmp(argv[1], "pc") == 0;
+  platform::console_raw_enter();
+  if (pc) video_stations::fill_pc_station(station_record);
+  else video_stations::fill_ansi_station(station_record);
+  init_window_stack();
+  select_screen_driver();
+  station_loaded = true;
+  draw_base_screen();
+  for (;;) {
+    char command[2] = "";
+    screen_clear_line(22);
+    screen_print_at(22, 0, ATTR_PROMPT, "%s", "Command (W=Window, F=Field, M=Messages, Q=Quit):");
+    field_edit(22, 49, ATTR_PROMPT | EDIT_UPPER, -1, command);
+    if (command[0] == 'W') pop_ups();
+    else if (command[0] == 'F') field_entry();
+    else if (command[0] == 'M') messages();
+    else if (command[0] == 'Q') break;
+  }
+  screen_reset();
+  platform::console_restore();
+  return 0;
+}
