@@ -2,23 +2,88 @@
 // look-ups) comes from "%s%4sSCFM.DAT" (AFILES, application), loaded into memory at the
 // program's start, painted, bound to program variables and shown by screen number.
 //
-// File: 36-byte records, record 0 the record-file header (offset 12: N, the item count).
-// Records 1..N: items in key order {program, 0, screen, ...}; each program's items are
-// contiguous and start with its program header (key {p, 0, 0}: bytes 8-9 records of the
-// program, 10-11 program-variable field items). Records N + 1 on: start index, record
-// N + 1 + p/8 holding at bytes 4k the record of program 8(p/8) + k's header.
-// On disk: 0 program, 1 reserved, 2 screen, 3 type, 4 row, 5 column, 6-7 reserved, 8-35.
-// In memory (ScreenItem): 0 screen, 1 type, 2 row, 3 column, 4-7 value pointer, 8-35.
+// File: a record file of 36-byte records (integers big-endian; first six bytes 255 = free).
+//   record 0       the record-file header; offset 12 (4 bytes): N, the number of items
+//   records 1..N   items in key order {program, 0, screen}; each program's items are
+//                  contiguous and start with its program header (key {p, 0, 0})
+//   records N+1..  start index: record N + 1 + p/8 holds at offset 4k (4 bytes) the record
+//                  number of the program header of program 8(p/8) + k (0 = none)
+// Item record on disk:
+//   offset size
+//      0    1   program number
+//      1    1   reserved (0 in a program header)
+//      2    1   screen number
+//      3    1   item type
+//      4    1   row (0..23)
+//      5    1   column (0..79)
+//      6    2   reserved
+//      8   28   the item's own bytes, below (kept unchanged in memory)
+// Program header (screen 0, type 0): offset 8 (2) records of the program, header included;
+// offset 10 (2) program-variable field items of the program.
 #pragma once
 #include <cstdint>
 
 constexpr int kScreenItemLength = 36;
+constexpr uint8_t kEndScreen = 255;   // screen number of the table's end marker
 
 enum ItemType : uint8_t {
   ITEM_SCREEN = 0, ITEM_TEXT = 1, ITEM_LINE = 2, ITEM_FIELD = 3, ITEM_RULE = 4,
   ITEM_REPEAT = 5, ITEM_LOOKUP = 6,
 };
 
+// Bytes 8..35 of the items, by type.
+// Screen header: last row and column of the screen's rectangle (row and column its start).
+constexpr int kScreenLastRow = 13;
+constexpr int kScreenLastCol = 14;
+// Program header (on disk): records of the program and program-variable field items.
+constexpr int kProgramRecords = 8;
+constexpr int kProgramVariables = 10;
+// Text: 'H'/'h' at 8 = ATTR_PROMPT, else ATTR_NORMAL; the text at 10, at most 25
+// characters ('|' stands for box_vertical, '~' for box_horizontal).
+constexpr int kItemAttr = 8;
+constexpr int kTextStart = 10;
+constexpr int kTextLength = 25;
+// Line (attribute at 8 as for text): a horizontal line when the last row is not below the
+// row. Step (signed byte): >= 0 the string at 12 on every row, < 0 numbers from the start
+// number written as decimal digits at 12, in the width at 34 (signed), every -step rows.
+constexpr int kLineStep = 9;
+constexpr int kLineLastRow = 10;
+constexpr int kLineLastCol = 11;
+constexpr int kLineString = 12;
+constexpr int kLineStringLength = 22;
+constexpr int kLineNumberWidth = 34;
+// Field.
+constexpr int kFieldNumber = 8;        // 2, big-endian: variable or dictionary field number
+constexpr int kFieldApplication = 10;  // 5: dictionary field's application code and a zero
+constexpr int kFieldFile = 15;         // dictionary field's file number
+constexpr int kFieldPart = 16;         // 1 header record, 2 data record
+constexpr int kFieldSource = 17;       // 'V' program variable, 'D' dictionary field
+constexpr int kFieldWidth = 18;
+constexpr int kFieldType = 19;         // C T D F I L J Y
+constexpr int kFieldDecimals = 20;     // bit 7: no sign column
+constexpr int kFieldRounding = 21;     // N U other
+constexpr int kFieldStyle = 22;        // H L l other (print layouts: edit code)
+constexpr int kFieldEntry = 23;        // I M V: entered; other: display only
+constexpr int kFieldDisplay = 24;      // D shown, Z shown blank when zero, other: not shown
+constexpr int kFieldJustify = 25;      // L R
+constexpr int kFieldHasRule = 26;      // 'Y'
+constexpr int kFieldRepeats = 28;      // 4 bytes, nonzero in a screen's first field: repeats
+constexpr int kFieldDecimalClass = 32; // 1..5: decimals from set_decimal_places' table
+// Rule (same screen, row and column as its field).
+constexpr int kRuleLow = 8;            // 12: low limit text; look-up: application (8..12)
+constexpr int kRuleFile = 13;          // look-up rules: file number
+constexpr int kRuleListCount = 8;      // list rules: number of values
+constexpr int kRuleListValues = 9;     // list rules: values separated by '|'
+constexpr int kRuleHigh = 20;          // 12: high limit text
+constexpr int kRuleLimitLength = 12;
+constexpr int kRuleVariable = 32;      // 2, big-endian
+constexpr int kRuleKind = 34;          // 1 2 D V exists in file; 3 S list; F 4 settable range
+// Repetition (at the row and column of the screen's first field).
+constexpr int kRepeatCount = 8;        // additional occurrences
+constexpr int kRepeatPairs = 9;        // 12 (row, column) pairs; more in the following items
+constexpr int kPairsPerItem = 12;
+
+// In memory: the first eight bytes rearranged, bytes 8..35 as on disk.
 struct ScreenItem {
   uint8_t screen;
   uint8_t type;
@@ -31,30 +96,67 @@ struct ScreenItem {
   const uint8_t& at(int b) const { return data[b - 8]; }
 };
 
-// Layout control block of kind 'S' (screens) or 'R' (print layouts).
+// Layout control block of kind 'S' (screens). Unusable (items null) until loaded.
 struct LayoutControl {
-  int16_t handle;         // -1 once the layout is in memory
+  int16_t handle;         // -1 once the layout is in memory (or when unusable)
   int32_t count;          // item records N
-  ScreenItem* items;      // ended by an item with screen 255
+  ScreenItem* items;      // ended by an item with screen 255; null when unusable
   void* variable_entries;
   uint8_t* value_slots;
   uint8_t device;
 };
 LayoutControl& screen_layout();
+// Makes the block unusable (at program end, when the pool is discarded, and in tests).
 void reset_screen_layout();
 
+// The print layouts' binding, set by the report engine: stores (or, with pointer null,
+// looks up) the pointer of band `band`'s program field `number`. Gives 0 and the bound
+// pointer in *found, or the message number it showed. Null while no report engine runs.
+using ReportBinder = int16_t (*)(int16_t band, int16_t number, void* pointer, void** found);
+extern ReportBinder report_binder;
+
+// Loads the running program's items. Gives 0; or the failure code after showing it: the
+// open (context 63, text "%4sSCFM.DAT"), the header read (72), 44 when no program header
+// is found (shown by the keyed search, context 63), the item read (63). Out of memory is
+// fatal (context 63). Items of another program, free records and records past N are never
+// taken into the table; more variable items than the header counts still get slots.
 int16_t load_screen_formats();
+// Kind 'S' binds the program variable `number` of the screen to `pointer`; 'R' the same in
+// the print layout. Gives 0, 42 (the screen has no field, context 79) or 46 (no field has
+// the number, context 79), with nothing changed on failure.
 int16_t bind_value(char kind, int16_t screen, int16_t number, void* pointer);
+// The bound pointer, or null after the same messages as bind_value.
 void* value_pointer(char kind, int16_t screen, int16_t number);
+// The first item of the screen with the type, or null.
 ScreenItem* find_item(int16_t screen, int16_t type);
-// The first field item of the screen and the shift of the occurrence.
+// The first field item of the screen (null after message 42, context 59) and the row and
+// column shift of the occurrence: occurrences 0 and 1 (and below) draw at the base, k >= 2
+// at pair (k - 1) mod (additional + 1) of the repetition items; pair 0, a screen that does
+// not repeat, a missing repetition item or a pair beyond the items give no shift.
 ScreenItem* first_field(int16_t screen, int16_t occurrence, int16_t* shift_row,
                         int16_t* shift_col);
+// Draws the screen's texts and lines (no screen header: message 44, context 39).
 void paint_screen(int16_t screen);
+// Shows every shown field of the screen at the occurrence; a failure is shown with
+// context 37.
 void show_fields(int16_t screen, int16_t occurrence);
-// row and col -1: only format the value into scratch_text.
+// Formats the field's value into scratch_text and, at row and column >= 0, shows it cut to
+// the width and the line. Row and column >= 0 skip a field that is not shown (display byte
+// other than D, Z). Gives 0; 12 when a dictionary field's file is not open (shown, context
+// 38); or the failed field_get's result (not shown).
 int16_t show_field(ScreenItem* item, int16_t row, int16_t col);
+// Width-many blanks in ATTR_PROMPT at every field of the screen at the occurrence.
 void clear_fields(int16_t screen, int16_t occurrence);
+// Blanks the screen's rectangle in ATTR_NORMAL.
 void clear_screen_area(int16_t screen);
+// Stores new limits (at most 12 characters each) into the settable-range rule ('F', '4')
+// of the screen whose variable number is `number`. Gives 0, or 46 shown with context 94.
 int16_t set_field_limits(int16_t screen, int16_t number, const char* low, const char* high);
+// For every field whose decimal-places class n is 1..5, the decimals (bits 0..6 of byte 20;
+// bit 7, the sign column, stays) become table[n - 1] (five entries).
 void set_decimal_places(const uint8_t* table);
+
+// The display attribute of a field item (ATTR_PROMPT for style H or h, else ATTR_NORMAL).
+int16_t field_attr(const ScreenItem* item);
+// The next item of the same screen after `item`, or null.
+ScreenItem* next_screen_item(ScreenItem* item);

@@ -1,0 +1,379 @@
+// The look-up list window: pages of seven records of a field's file, by key through its
+// index or by record number, each with a describing field; narrowed by typing, picked with
+// RTN. Records are only read; the file's record buffer is restored when the list closes.
+#include "screen/lookup.h"
+
+#include <cstring>
+#include <utility>
+
+#include "records/byte_order.h"
+#include "records/dictionary.h"
+#include "records/index_file.h"
+#include "records/message.h"
+#include "records/pool.h"
+#include "records/record_file.h"
+#include "screen/field_edit.h"
+#include "screen/format.h"
+#include "screen/help.h"
+#include "screen/keys.h"
+#include "screen/numbers.h"
+#include "screen/video.h"
+#include "shell/app_state.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int16_t kContextLookup = 152;
+constexpr int16_t kNotOpen = 12;
+constexpr int16_t kNoDescriptor = 35;
+constexpr int kPageLines = 7;
+constexpr int kKeyBuffer = 256;
+constexpr int kTextLimit = 80;
+constexpr int16_t kTop = 5;
+constexpr int16_t kLastRow = 11;    // the window's last row index
+// Look-up item bytes.
+constexpr int kLookupKey = 8;          // 2: key number, 0 = by record number
+constexpr int kLookupDescription = 10; // 2: describing field (data record part)
+constexpr int kLookupApplication = 12; // 5: application code, blank = the field's
+constexpr int kLookupDataFile = 17;
+constexpr int kLookupIndexFile = 18;
+constexpr int kLookupJustify = 19;     // 'R': keys right-justified in the field's width
+
+struct Entry {
+  uint8_t key[kKeyBuffer];
+  int32_t record;
+};
+
+struct Lookup {
+  ScreenItem* field;
+  const ScreenItem* item;
+  char application[5];
+  int16_t data_handle;
+  int16_t index_handle;
+  bool by_key;
+  bool right;
+  FieldDescriptor* description;
+  int width;       // W
+  int length;      // L
+  int16_t box;     // B
+  Entry page[kPageLines];
+  int count;
+  int highlight;   // 1..count
+  char selection[kTextLimit + 1];
+};
+
+const ScreenItem* lookup_item(ScreenItem* field) {
+  for (ScreenItem* item = field; item != nullptr; item = next_screen_item(item))
+    if (item->type == ITEM_LOOKUP && item->row == field->row && item->col == field->col) return item;
+  return nullptr;
+}
+
+// Gives 0 when the look-up is usable, else 45 after the message of mode 1.
+int16_t prepare(Lookup& l, ScreenItem* field, int16_t mode) {
+  std::memset(&l, 0, sizeof l);
+  l.field = field;
+  l.item = lookup_item(field);
+  if (l.item == nullptr) return BACK_UP;
+  const uint8_t* code = &l.item->at(kLookupApplication);
+  if (code[0] == ' ' || code[0] == 0) code = &field->at(kFieldApplication);
+  std::memcpy(l.application, code, 4);
+  l.application[4] = '\0';
+  auto missing = [&](uint8_t file) {
+    if (mode == 1) {
+      char name[32];
+      format_string(name, "%s%s%02d.DAT", l.application, app.company_number, file);
+      show_message(kContextLookup, kNotOpen, name);
+    }
+    return BACK_UP;
+  };
+  uint8_t data_file = l.item->at(kLookupDataFile);
+  uint8_t index_file = l.item->at(kLookupIndexFile);
+  l.data_handle = find_open_file(l.application, "00", data_file);
+  if (l.data_handle < 0) return missing(data_file);
+  l.index_handle = -1;
+  if (index_file != 0) {
+    l.index_handle = find_open_file(l.application, "00", index_file);
+    if (l.index_handle < 0) return missing(index_file);
+  }
+  l.description = find_descriptor(2, static_cast<int16_t>(get_be16(&l.item->at(kLookupDescription))),
+                                  l.data_handle);
+  if (l.description == nullptr) return BACK_UP;
+  auto key_number = static_cast<int16_t>(get_be16(&l.item->at(kLookupKey)));
+  l.by_key = key_number != 0 && l.index_handle >= 0;
+  if (key_number != 0 && find_descriptor(2, key_number, l.data_handle) == nullptr) {
+    if (mode == 1) {
+      char number[8];
+      format_string(number, "%d", key_number);
+      show_message(kContextLookup, kNoDescriptor, number);
+    }
+    return BACK_UP;
+  }
+  l.right = l.item->at(kLookupJustify) == 'R';
+  l.width = field->at(kFieldWidth) > kTextLimit ? kTextLimit : field->at(kFieldWidth);
+  l.length = l.description->length > kTextLimit ? kTextLimit : l.description->length;
+  int b = 33;
+  if (l.width + l.length + 4 > b) b = l.width + l.length + 4;
+  if (l.width + 9 > b) b = l.width + 9;
+  l.box = static_cast<int16_t>(b > 79 ? 79 : b);
+  return 0;
+}
+
+// The start key of a text: the text (right-justified in W for 'R'), zeros after it.
+void key_of_text(const Lookup& l, const char* text, uint8_t* key) {
+  std::memset(key, 0, kKeyBuffer);
+  size_t n = strnlen(text, static_cast<size_t>(l.width));
+  if (l.right) {
+    std::memset(key, ' ', static_cast<size_t>(l.width));
+    std::memcpy(key + (l.width - static_cast<int>(n)), text, n);
+  } else {
+    std::memcpy(key, text, n);
+  }
+}
+
+// One step from `from`: the next (direction 1) or previous (-1) entry in use. Gives 1 with
+// the entry, 0 at the end of the list, or -1 after a failure shown.
+int step(const Lookup& l, const Entry& from, int direction, Entry* to) {
+  if (l.by_key) {
+    std::memcpy(to->key, from.key, kKeyBuffer);
+    for (;;) {
+      int32_t record = index_search(to->key, 0, static_cast<int16_t>(direction), l.index_handle);
+      if (record <= 0) return 0;
+      if (record_is_live(record, l.data_handle) == REC_SLOT_IN_USE) {
+        to->record = record;
+        return 1;
+      }
+    }
+  }
+  RecordHeader header;
+  if (read_header(&header, l.data_handle) != 0) return -1;
+  for (int32_t r = from.record + direction; r >= 1 && r <= header.last_used; r += direction) {
+    int16_t live = record_is_live(r, l.data_handle);
+    if (live == REC_SLOT_IN_USE) {
+      to->record = r;
+      return 1;
+    }
+    if (live != 0) {
+      show_message(kContextLookup, live, "");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// Fills the page forward from `start` (included when `inclusive`), or backward before it.
+// Gives the number of entries, or -1 after a failure shown.
+int collect(const Lookup& l, const Entry& start, bool inclusive, int direction, Entry* out) {
+  Entry at = start;
+  int n = 0;
+  if (inclusive) {
+    if (l.by_key || start.record >= 1) out[n++] = start;
+  }
+  while (n < kPageLines) {
+    Entry next;
+    int got = step(l, at, direction, &next);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    out[n++] = next;
+    at = next;
+  }
+  if (direction < 0)
+    for (int i = 0; i < n / 2; ++i) std::swap(out[i], out[n - 1 - i]);
+  return n;
+}
+
+void describe(const Lookup& l, int32_t record, char* text) {
+  text[0] = '\0';
+  int32_t r = record;
+  if (record_op(2, &r, l.data_handle, 'g') != 0) return;
+  char value[kKeyBuffer + 2] = {};
+  field_get(2, static_cast<int16_t>(l.description->field), value, l.data_handle);
+  if (l.description->type == 'T')
+    format_string(text, kNumberTextLength, "%-*.*s", l.length, l.length, value);
+  else
+    format_field_value(FieldValue{static_cast<char>(l.description->type), value, false}, text,
+                       static_cast<int16_t>(l.length), 2, 'N', 'D', 0);
+}
+
+void show_page(Lookup& l) {
+  char description[kNumberTextLength];
+  for (int line = 1; line <= kPageLines; ++line) {
+    screen_print_at(static_cast<int16_t>(line), 1, ATTR_WINDOW, "%*r", l.box - 1, ' ');
+    if (line > l.count) continue;
+    const Entry& e = l.page[line - 1];
+    if (l.by_key)
+      screen_print_at(static_cast<int16_t>(line), 2, ATTR_WINDOW, "%-*.*s", l.width, l.width, e.key);
+    else
+      screen_print_at(static_cast<int16_t>(line), 2, ATTR_WINDOW, "%-*ld", l.width, e.record);
+    describe(l, e.record, description);
+    screen_print_at(static_cast<int16_t>(line), static_cast<int16_t>(l.box - l.length), ATTR_WINDOW,
+                    "%.*s", l.length, description);
+  }
+}
+
+void mark(const Lookup& l, int16_t flags) {
+  if (l.highlight >= 1 && l.highlight <= l.count)
+    window_repaint(static_cast<int16_t>(l.highlight), 1, static_cast<int16_t>(l.highlight),
+                   static_cast<int16_t>(l.box - 1), flags);
+}
+
+// A new page when it has entries; gives false (page kept) otherwise or after a failure.
+bool replace_page(Lookup& l, const Entry* page, int count, int highlight) {
+  if (count <= 0) return false;
+  mark(l, ATTR_WINDOW);
+  std::memcpy(l.page, page, sizeof(Entry) * static_cast<size_t>(count));
+  l.count = count;
+  l.highlight = highlight;
+  show_page(l);
+  mark(l, ATTR_CALC);
+  return true;
+}
+
+// The first page from a text: by key the first key not below it, by record number the
+// record of that number (or the next in use); from the beginning for a blank text.
+int fill_from(Lookup& l, const char* text, Entry* page) {
+  Entry start{};
+  bool blank = true;
+  for (const char* p = text; *p != '\0'; ++p) blank = blank && *p == ' ';
+  if (l.by_key) {
+    key_of_text(l, blank ? "" : text, start.key);
+    if (blank) std::memset(start.key, 0, kKeyBuffer);
+  } else {
+    int32_t from = 0;
+    if (!blank) parse_number(text, &from, 'L');
+    start.record = from > 0 ? from - 1 : 0;
+  }
+  Entry first;
+  int got = step(l, start, 1, &first);
+  if (got <= 0) return got;
+  return collect(l, first, true, 1, page);
+}
+
+void pick(const Lookup& l, char* text) {
+  const Entry& e = l.page[l.highlight - 1];
+  char picked[kTextLimit + 1];
+  if (l.by_key)
+    format_string(picked, "%.*s", l.width, e.key);
+  else
+    format_string(picked, "%ld", e.record);
+  if (l.right)
+    format_string(text, kTextLimit + 1, "%*s", l.width, picked);
+  else
+    format_string(text, kTextLimit + 1, "%s", picked);
+}
+
+int16_t run(Lookup& l, char* text) {
+  int16_t b = l.box;
+  if (window_open(kTop, static_cast<int16_t>(40 - b / 2), kLastRow, b, ATTR_WINDOW) != 0)
+    return BACK_UP;
+  screen_print_at(8, 1, ATTR_WINDOW, "%*r", b - 1, box_char(1));
+  screen_print_at(9, 2, ATTR_WINDOW, "Up/Dn");
+  screen_print_at(9, static_cast<int16_t>(b / 2 - 7), ATTR_WINDOW, "<RTN>=Select");
+  screen_print_at(9, static_cast<int16_t>(b - 11), ATTR_WINDOW, "<ESC>=Quit");
+  screen_print_at(10, 2, ATTR_WINDOW, "Select:");
+  Entry page[kPageLines];
+  int count = fill_from(l, text, page);
+  if (count < 0) {
+    window_close();
+    return BACK_UP;
+  }
+  if (count == 0) {
+    screen_print_at(4, static_cast<int16_t>(b / 2 - 9), ATTR_ERROR, "No Data To Display");
+    char none[1] = "";
+    field_edit(10, 9, ATTR_WINDOW, 0, none);
+    window_close();
+    return BACK_UP;
+  }
+  replace_page(l, page, count, 1);
+  for (;;) {
+    auto length = static_cast<int16_t>(std::strlen(l.selection));
+    screen_print_at(10, 9, ATTR_WINDOW, "%-*s", l.width, l.selection);
+    char none[1] = "";
+    int16_t key = field_edit(10, static_cast<int16_t>(9 + length), ATTR_WINDOW, 0, none);
+    if (key == KEY_DOWN) {
+      if (l.highlight >= l.count) {
+        count = collect(l, l.page[l.count - 1], false, 1, page);
+        if (count < 0) break;
+        replace_page(l, page, count, 1);
+      } else {
+        mark(l, ATTR_WINDOW);
+        ++l.highlight;
+        mark(l, ATTR_CALC);
+      }
+    } else if (key == KEY_UP) {
+      if (l.highlight <= 1) {
+        count = collect(l, l.page[0], false, -1, page);
+        if (count < 0) break;
+        replace_page(l, page, count, count);
+      } else {
+        mark(l, ATTR_WINDOW);
+        --l.highlight;
+        mark(l, ATTR_CALC);
+      }
+    } else if (key == KEY_LEFT || key == KEY_RIGHT) {
+      mark(l, ATTR_CALC);
+    } else if (key == KEY_RETURN || key == 10) {
+      pick(l, text);
+      window_close();
+      return 0;
+    } else if (key == KEY_TAB || key == KEY_ESC) {
+      break;
+    } else if (key == KEY_F1) {
+      help_show(app.program_number, l.field->screen, 'L',
+                static_cast<int16_t>(get_be16(&l.field->at(kFieldNumber))));
+    } else if (key == KEY_ABORT) {
+      abort_prompt(true);
+    } else {
+      bool typed = key >= 32 && key <= 126 && (l.by_key || (key >= '0' && key <= '9'));
+      bool erase = (key == KEY_BACKSPACE || key == KEY_DELETE) && length > 0;
+      if (!typed && !erase) continue;
+      if (typed && length >= l.width) continue;
+      if (typed) {
+        l.selection[length] = static_cast<char>(key);
+        l.selection[length + 1] = '\0';
+      } else {
+        l.selection[length - 1] = '\0';
+      }
+      count = fill_from(l, l.selection, page);
+      if (count < 0) break;
+      replace_page(l, page, count, 1);
+    }
+  }
+  window_close();
+  return BACK_UP;
+}
+
+// The data record buffer of the file, saved while the list reads records through it.
+class SavedRecordBuffer {
+ public:
+  explicit SavedRecordBuffer(int16_t handle) {
+    OpenFile* table = open_file_table();
+    if (table == nullptr || handle < 0 || handle >= kOpenFileSlots) return;
+    buffer_ = table[handle].buffer;
+    size_ = buffer_ != nullptr ? pool_block_size(buffer_) : 0;
+    if (size_ > 0) copy_ = static_cast<uint8_t*>(pool_alloc(size_));
+    if (copy_ != nullptr) std::memcpy(copy_, buffer_, size_);
+  }
+  ~SavedRecordBuffer() {
+    if (copy_ == nullptr) return;
+    std::memcpy(buffer_, copy_, size_);
+    pool_free(copy_);
+  }
+  SavedRecordBuffer(const SavedRecordBuffer&) = delete;
+  SavedRecordBuffer& operator=(const SavedRecordBuffer&) = delete;
+
+ private:
+  uint8_t* buffer_ = nullptr;
+  uint8_t* copy_ = nullptr;
+  uint16_t size_ = 0;
+};
+
+}  // namespace
+
+int16_t lookup_list(ScreenItem* field, char* text, int16_t mode) {
+  if (field == nullptr) return BACK_UP;
+  static Lookup l;
+  int16_t result = prepare(l, field, mode);
+  if (result != 0 || mode == 0) return result;
+  SavedRecordBuffer saved(l.data_handle);
+  return run(l, text);
+}

@@ -1,0 +1,325 @@
+// Loading the running program's screen items, the item table's searches, binding of program
+// variables, the occurrence shift of repeated fields, and the settable limits and decimals.
+//
+// Invariants:
+//  (1) While the control block is usable, its item table ends with an item of screen 255 and
+//      holds only items of the running program, in file order.
+//  (2) Every program-variable field item points to storage of at least 8 bytes: its own value
+//      slot, or the variable bound to it.
+//  (3) A failed load leaves the control block unusable (items null).
+#include "screen/screen_format.h"
+
+#include <cstring>
+
+#include "platform/system.h"
+#include "records/byte_order.h"
+#include "records/file_service.h"
+#include "records/message.h"
+#include "records/pool.h"
+#include "records/record_file.h"
+#include "screen/format.h"
+#include "shell/app_state.h"
+
+ReportBinder report_binder = nullptr;
+
+namespace {
+
+constexpr int16_t kContextLoad = 63;
+constexpr int16_t kContextHeader = 72;
+constexpr int16_t kContextBind = 79;
+constexpr int16_t kContextFirstField = 59;
+constexpr int16_t kContextLimits = 94;
+constexpr int16_t kNoField = 42;
+constexpr int16_t kNoProgram = 44;
+constexpr int16_t kNoVariable = 46;
+constexpr int kSlotBytes = 8;
+constexpr int kDecimalClasses = 5;
+constexpr int kReadChunk = 256;       // item records read per file-service call
+constexpr int kHeaderLength = 16;
+constexpr int kHeaderLastUsed = 12;
+constexpr int kFreeMarkLength = 6;
+// Disk bytes 0..7 of an item record.
+constexpr int kDiskProgram = 0;
+constexpr int kDiskScreen = 2;
+constexpr int kDiskType = 3;
+constexpr int kDiskRow = 4;
+constexpr int kDiskCol = 5;
+constexpr int kDiskOwnBytes = 8;
+
+LayoutControl layout;
+
+bool free_record(const uint8_t* record) {
+  for (int i = 0; i < kFreeMarkLength; ++i)
+    if (record[i] != 0xFF) return false;
+  return true;
+}
+
+bool program_header_of(const uint8_t* record, uint8_t program) {
+  return !free_record(record) && record[kDiskProgram] == program && record[1] == 0 &&
+         record[kDiskScreen] == 0;
+}
+
+// The record of the program's header: from the start index when it names a record that is
+// the program's header, else by the keyed search. Gives the record (left in `record`), or
+// the negated failure code.
+int32_t locate_program(int32_t n, uint8_t program, uint8_t* record, int16_t handle) {
+  int32_t index_record = n + 1 + program / 8;
+  if (fs_read(record, index_record, kScreenItemLength, handle) == 0 && !free_record(record)) {
+    int32_t start = get_be32(record + 4 * (program % 8));
+    if (start >= 1 && start <= n && fs_read(record, start, kScreenItemLength, handle) == 0 &&
+        program_header_of(record, program))
+      return start;
+  }
+  // Items of screen 0 share the header's key; the header is the first of them.
+  const uint8_t key[3] = {program, 0, 0};
+  int32_t found = search_sorted_first(1, n, key, 3, record, kScreenItemLength, 0, handle,
+                                kContextLoad, kNoProgram);
+  return found == 0 ? -kNoProgram : found;
+}
+
+// Pool blocks follow 6-byte headers; items hold pointers and slots hold doubles, so both
+// start at the next multiple of their alignment inside a block allocated that much larger.
+constexpr int32_t kAlignment = alignof(ScreenItem);
+
+void* aligned_pool_block(int32_t bytes) {
+  int32_t size = bytes + kAlignment;
+  if (size > UINT16_MAX) out_of_memory(kContextLoad, UINT16_MAX);
+  return pool_alloc_or_die(static_cast<uint16_t>(size), kContextLoad);
+}
+
+void* aligned(void* block) {
+  auto address = reinterpret_cast<uintptr_t>(block);
+  return reinterpret_cast<void*>((address + kAlignment - 1) / kAlignment * kAlignment);
+}
+
+void fill_end_marker(ScreenItem* item) {
+  std::memset(item, 0xFF, sizeof *item);
+  item->value = nullptr;
+}
+
+// Reads `records` item records from `start` into the table, keeping the program's own live
+// records. Gives 0 or the read's failure code; *taken receives the items kept.
+int16_t read_items(int32_t start, int32_t records, uint8_t program, int16_t handle,
+                   ScreenItem* table, int32_t* taken) {
+  static uint8_t chunk[kReadChunk * kScreenItemLength];
+  *taken = 0;
+  int16_t result = fs_seek(handle, start * kScreenItemLength);
+  bool own = true;
+  for (int32_t done = 0; result == 0 && done < records && own;) {
+    int32_t count = records - done < kReadChunk ? records - done : kReadChunk;
+    result = fs_read(chunk, -1, static_cast<int16_t>(count * kScreenItemLength), handle);
+    for (int32_t i = 0; result == 0 && i < count && own; ++i) {
+      const uint8_t* r = chunk + i * kScreenItemLength;
+      if (free_record(r)) continue;
+      own = r[kDiskProgram] == program;
+      if (!own) break;
+      ScreenItem& item = table[(*taken)++];
+      item.screen = r[kDiskScreen];
+      item.type = r[kDiskType];
+      item.row = r[kDiskRow];
+      item.col = r[kDiskCol];
+      item.value = nullptr;
+      std::memcpy(item.data, r + kDiskOwnBytes, sizeof item.data);
+    }
+    done += count;
+  }
+  return result;
+}
+
+bool variable_field(const ScreenItem& item) {
+  return item.type == ITEM_FIELD && item.at(kFieldSource) == 'V';
+}
+
+ScreenItem* first_of_screen(int16_t screen) {
+  if (layout.items == nullptr) return nullptr;
+  for (ScreenItem* item = layout.items; item->screen != kEndScreen; ++item)
+    if (item->screen == screen) return item;
+  return nullptr;
+}
+
+// The program-variable field item of the screen with the number, after the messages of a
+// failed search. Gives 0 and the item, or the message number.
+int16_t find_variable(int16_t screen, int16_t number, ScreenItem** found) {
+  *found = nullptr;
+  ScreenItem* item = find_item(screen, ITEM_FIELD);
+  if (item == nullptr) return show_message(kContextBind, kNoField, "");
+  for (; item != nullptr; item = next_screen_item(item)) {
+    if (variable_field(*item) && get_be16(&item->at(kFieldNumber)) == static_cast<uint16_t>(number)) {
+      *found = item;
+      return 0;
+    }
+  }
+  return show_message(kContextBind, kNoVariable, "");
+}
+
+}  // namespace
+
+LayoutControl& screen_layout() { return layout; }
+
+void reset_screen_layout() {
+  layout.handle = -1;
+  layout.count = -1;
+  layout.items = nullptr;
+  layout.variable_entries = nullptr;
+  layout.value_slots = nullptr;
+  layout.device = 0xFF;
+}
+
+int16_t load_screen_formats() {
+  reset_screen_layout();
+  char name[256];
+  const char* directory = platform::env("AFILES");
+  int16_t length = format_string(name, "%s%4sSCFM.DAT", directory != nullptr ? directory : "",
+                                 app.application_code);
+  char shown[16];
+  format_string(shown, "%4sSCFM.DAT", app.application_code);
+  int16_t handle = -1;
+  int16_t result = length < static_cast<int16_t>(sizeof name) ? fs_open(name, 0, &handle)
+                                                              : static_cast<int16_t>(FS_BAD_PATH);
+  if (result != 0) {
+    if (handle >= 0) fs_close(handle);
+    show_message(kContextLoad, result, shown);
+    return result;
+  }
+  uint8_t header[kHeaderLength];
+  result = fs_read(header, 0, kHeaderLength, handle);
+  if (result != 0) {
+    show_message(kContextHeader, result, "");
+    fs_close(handle);
+    return result;
+  }
+  int32_t n = get_be32(header + kHeaderLastUsed);
+  uint8_t record[kScreenItemLength];
+  int32_t start = n >= 1 ? locate_program(n, app.program_number, record, handle) : -kNoProgram;
+  if (start < 0) {
+    if (start == -kNoProgram && n < 1) show_message(kContextLoad, kNoProgram, "");
+    fs_close(handle);
+    return static_cast<int16_t>(-start);
+  }
+  // The program's records end at N whatever its header claims.
+  int32_t records = get_be16(record + kProgramRecords);
+  if (records < 1) records = 1;
+  if (records > n - start + 1) records = n - start + 1;
+  void* table_block = aligned_pool_block((records + 2) * static_cast<int32_t>(sizeof(ScreenItem)));
+  auto* table = static_cast<ScreenItem*>(aligned(table_block));
+  int32_t taken = 0;
+  result = read_items(start, records, app.program_number, handle, table, &taken);
+  if (result != 0) {
+    pool_free(table_block);
+    fs_close(handle);
+    show_message(kContextLoad, result, "");
+    return result;
+  }
+  fill_end_marker(&table[taken]);
+  int32_t variables = 0;
+  for (int32_t i = 0; i < taken; ++i) variables += variable_field(table[i]) ? 1 : 0;
+  int32_t declared = get_be16(record + kProgramVariables);
+  if (declared > variables) variables = declared;
+  int32_t slot_bytes = variables * kSlotBytes + 16;
+  auto* slots = static_cast<uint8_t*>(aligned(aligned_pool_block(slot_bytes)));
+  std::memset(slots, 0, static_cast<size_t>(slot_bytes));
+  uint8_t* next_slot = slots;
+  for (int32_t i = 0; i < taken; ++i) {
+    if (!variable_field(table[i])) continue;
+    table[i].value = next_slot;
+    next_slot += kSlotBytes;
+  }
+  fs_close(handle);
+  layout.handle = -1;
+  layout.count = n;
+  layout.items = table;
+  layout.variable_entries = nullptr;
+  layout.value_slots = slots;
+  layout.device = 0;
+  return 0;
+}
+
+ScreenItem* next_screen_item(ScreenItem* item) {
+  if (item == nullptr || item->screen == kEndScreen) return nullptr;
+  ScreenItem* next = item + 1;
+  return next->screen == item->screen ? next : nullptr;
+}
+
+ScreenItem* find_item(int16_t screen, int16_t type) {
+  for (ScreenItem* item = first_of_screen(screen); item != nullptr; item = next_screen_item(item))
+    if (item->type == type) return item;
+  return nullptr;
+}
+
+int16_t bind_value(char kind, int16_t screen, int16_t number, void* pointer) {
+  if (kind == 'R') {
+    if (report_binder == nullptr) return show_message(kContextBind, kNoField, "");
+    void* found = nullptr;
+    return report_binder(screen, number, pointer, &found);
+  }
+  ScreenItem* item;
+  int16_t result = find_variable(screen, number, &item);
+  if (result == 0) item->value = pointer;
+  return result;
+}
+
+void* value_pointer(char kind, int16_t screen, int16_t number) {
+  if (kind == 'R') {
+    void* found = nullptr;
+    if (report_binder == nullptr) {
+      show_message(kContextBind, kNoField, "");
+      return nullptr;
+    }
+    return report_binder(screen, number, nullptr, &found) == 0 ? found : nullptr;
+  }
+  ScreenItem* item;
+  return find_variable(screen, number, &item) == 0 ? item->value : nullptr;
+}
+
+ScreenItem* first_field(int16_t screen, int16_t occurrence, int16_t* shift_row,
+                        int16_t* shift_col) {
+  *shift_row = 0;
+  *shift_col = 0;
+  ScreenItem* field = find_item(screen, ITEM_FIELD);
+  if (field == nullptr) {
+    show_message(kContextFirstField, kNoField, "");
+    return nullptr;
+  }
+  if (get_be32(&field->at(kFieldRepeats)) == 0 || occurrence <= 1) return field;
+  ScreenItem* repeat = nullptr;
+  for (ScreenItem* item = field; item != nullptr && repeat == nullptr; item = next_screen_item(item))
+    if (item->type == ITEM_REPEAT && item->row == field->row && item->col == field->col)
+      repeat = item;
+  if (repeat == nullptr) return field;
+  int k = (occurrence - 1) % (repeat->at(kRepeatCount) + 1);
+  if (k == 0) return field;
+  // Pair k: item (k - 1) / 12 after the first repetition item, position (k - 1) % 12.
+  for (int skip = (k - 1) / kPairsPerItem; skip > 0; --skip) {
+    repeat = next_screen_item(repeat);
+    if (repeat == nullptr || repeat->type != ITEM_REPEAT) return field;
+  }
+  int pair = kRepeatPairs + 2 * ((k - 1) % kPairsPerItem);
+  *shift_row = static_cast<int16_t>(repeat->at(pair) - field->row);
+  *shift_col = static_cast<int16_t>(repeat->at(pair + 1) - field->col);
+  return field;
+}
+
+int16_t set_field_limits(int16_t screen, int16_t number, const char* low, const char* high) {
+  for (ScreenItem* item = first_of_screen(screen); item != nullptr; item = next_screen_item(item)) {
+    uint8_t kind = item->at(kRuleKind);
+    if (item->type != ITEM_RULE || (kind != 'F' && kind != '4') ||
+        get_be16(&item->at(kRuleVariable)) != static_cast<uint16_t>(number))
+      continue;
+    std::memset(&item->at(kRuleLow), 0, kRuleLimitLength);
+    std::memset(&item->at(kRuleHigh), 0, kRuleLimitLength);
+    std::memcpy(&item->at(kRuleLow), low, strnlen(low, kRuleLimitLength));
+    std::memcpy(&item->at(kRuleHigh), high, strnlen(high, kRuleLimitLength));
+    return 0;
+  }
+  return show_message(kContextLimits, kNoVariable, "");
+}
+
+void set_decimal_places(const uint8_t* table) {
+  if (layout.items == nullptr) return;
+  for (ScreenItem* item = layout.items; item->screen != kEndScreen; ++item) {
+    uint8_t n = item->at(kFieldDecimalClass);
+    if (item->type != ITEM_FIELD || n < 1 || n > kDecimalClasses) continue;
+    uint8_t& decimals = item->at(kFieldDecimals);
+    decimals = static_cast<uint8_t>((decimals & 0x80) | (table[n - 1] & 0x7F));
+  }
+}
