@@ -1,9 +1,8 @@
-// The program table: the same 37 rows in both executables. A row's entry is the program's
-// entry function when the program is linked into this executable, null otherwise; each
-// executable's main() tells the dispatcher which overlay it is.
+// The program table: the same 37 rows in both executables. The entries are filled at start
+// from the programs the executable holds (install_executable).
 #include "shell/dispatch.h"
 
-const ProgramEntry program_table[] = {
+ProgramEntry program_table[] = {
     {"QPAY00", nullptr, "00"}, {"QPAY01", nullptr, "00"}, {"QPAY02", nullptr, "00"},
     {"QPAY03", nullptr, "00"}, {"QPAY04", nullptr, "00"}, {"QPAY05", nullptr, "00"},
     {"QPAY06", nullptr, "01"}, {"QPAY07", nullptr, "01"}, {"QPAY08", nullptr, "01"},

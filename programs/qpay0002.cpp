@@ -1,4 +1,12 @@
-// QPAY0002: overlay 00 of the payroll application.
+// QPAY0002: overlay 00 of the payroll application, the module menu and the set-up programs.
 #include "shell/dispatch.h"
+#include "shell/header_menu.h"
 
-int main(int argc, char** argv) { run_dispatcher(argc, argv, "QPAY0002.OVR"); }
+namespace {
+const ProgramBinding kPrograms[] = {
+    {"QPAY00", module_menu},
+    {nullptr, nullptr},
+};
+}  // namespace
+
+int main(int argc, char** argv) { run_dispatcher(argc, argv, "QPAY0002.OVR", kPrograms); }

@@ -25,4 +25,8 @@ extern char scratch_text[kScratchLength + 1];
 // The version number written in file names ("02").
 constexpr int kVersionNumber = 2;
 
+// The request name of the product shell's top menu.
+constexpr const char* kShellRequest = "QOMNI.OVR";
+
+// Empties the application state and the scratch text (tests).
 void reset_app_state();

@@ -16,8 +16,15 @@
 //    786    9   working date      795 9 date of the last automatic setting
 //    804    3   company last chosen at this station
 //    807    1   display mode
-// UTAPPLTB.DAT: record file of 128 bytes: application (5), then 32 x company (3).
-// UTPATHTB.DAT: record file of 52 bytes: directory n as a zero-terminated text.
+// Records 33 + p: printer p (the default printer 99 uses record 33).
+//
+// UTAPPLTB.DAT: record file (record 0 the header, last_used = entries), 128-byte records:
+//   offset size
+//      0    5   application code, zero-terminated
+//  5 + 3s    3   company number station s (0..31) uses for the application
+// UTPATHTB.DAT: record file of 52-byte records: record n (1..last_used) directory n, a
+// zero-terminated text ending in a separator. Index 0 means no directory.
+// Both tables are created when missing with the header {1, 0, 0, 0}.
 #pragma once
 #include <cstdint>
 
@@ -36,12 +43,39 @@ enum StationOffset : int {
 };
 constexpr int kSequenceLength = 25;
 
+constexpr int kStations = 32;
+// A path table entry as text: its 52 bytes and a terminator.
+constexpr int kPathTextLength = kPathRecordLength + 1;
+
 extern uint8_t station_record[kStationRecordLength];
 // Set once the station record is read and the screen driver selected.
 extern bool station_loaded;
 
+// The UTCONFIG.DAT record of this station (station number + 1), or -1 when the station
+// number is negative (no station record can belong to it).
+int32_t station_record_number();
+
+// Loads this station's record once. Gives 0, or the result of a failed open (shown with
+// context 50) or close. A missing UTCONFIG.DAT, a record that cannot be read or a station
+// that is not set up requests Utility Program 2 instead. While another station holds the
+// file, the locked notice stands on the console and Q or q ends the process.
 int16_t load_station_record();
+// Shows the result (unless 0) and requests Utility Program 2 of the utility application.
 [[noreturn]] void run_utility_program_2(int16_t result);
+// The company (3 bytes, zero-terminated) this station uses for the application. Gives 0,
+// 25 when the application (or this station) is not in the table, or a result code;
+// failures are reported with context 91.
 int16_t station_company(const char* application, char* company);
+// Records the company for this station (a blank application: for every application listed)
+// in the station record and the application table, created when missing. Gives 0 or a
+// result code, reported with context 92.
 int16_t set_station_company(const char* application, const char* company);
+// Directory `index` of the path table into `directory` (kPathTextLength bytes). Gives 0,
+// -1 when the index is 0, negative or above last_used, or a result code (reported).
 int16_t path_entry(int16_t index, char* directory);
+// Reports a path table result: -2 (table full) as the standing "Path Table Full" notice,
+// any other result as message `result` of context 87.
+void report_path_error(int16_t result);
+
+// Forgets the station record (tests).
+void reset_station_record_for_tests();
