@@ -1,0 +1,119 @@
+// The checker finds each planted fault, and nothing else; reindex repairs a broken index.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "records/byte_order.h"
+#include "tests/unit/admin/admin_fixture.h"
+#include "tools/company_files.h"
+
+namespace {
+
+std::string be32(int32_t v) {
+  std::string b(4, '\0');
+  put_be32(b.data(), v);
+  return b;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class Demo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = temp_dir();
+    ASSERT_EQ(run_admin("init " + root_ + "/base --demo"), 0);
+    Diagnostics diag;
+    ASSERT_TRUE(load_dictionary(source_data() + "dictionary/qpay.dict", dict_, diag));
+  }
+  static void TearDownTestSuite() { remove_tree(root_); }
+  void SetUp() override {
+    inst_ = root_ + "/case" + std::to_string(++cases_);
+    copy_installation(root_ + "/base", inst_);
+  }
+  // Byte offset of `field` of record `n` of data file `file`.
+  static long offset(int file, int32_t n, int field) {
+    const FileDef& f = *dict_.file(file);
+    return static_cast<long>(n) * f.record_length + data_field_offsets(f)[field];
+  }
+  std::string data(int file) const {
+    char b[16];
+    std::snprintf(b, sizeof b, "QPAY01%02d.DAT", file);
+    return inst_ + "/data/" + b;
+  }
+  std::string check(int expected_status) {
+    std::string out;
+    EXPECT_EQ(run_admin("check --dir " + inst_, &out), expected_status) << out;
+    return out;
+  }
+  static std::string root_;
+  static Dictionary dict_;
+  static int cases_;
+  std::string inst_;
+};
+std::string Demo::root_;
+Dictionary Demo::dict_;
+int Demo::cases_ = 0;
+
+TEST_F(Demo, FreshDemoIsSound) { EXPECT_NE(check(0).find("no problems"), std::string::npos); }
+
+TEST_F(Demo, EachPlantedFaultIsFoundAlone) {
+  // Employee 1 owns pay type line 4 (file 17) and deduction lines 2..6 (file 16).
+  struct Fault {
+    const char* what;
+    int file;
+    long at;
+    std::string bytes;
+    std::vector<std::string> expected;   // one fragment per reported line
+  } faults[] = {
+      {"header count", 5, 4, be32(12), {"QPAY0105.DAT: header in_use is 12, 13 slots are live"}},
+      {"header last used", 6, 12, be32(4), {"QPAY0106.DAT: header last_used is 4, the highest live slot is 10"}},
+      {"key field changed under its index", 9, offset(9, 2, 241), "5404",
+       {"QPAY0110.DAT: the key of record 2 of file 9 is missing",
+        "QPAY0110.DAT: key \"5403  \" of record 2 has no live record of its own"}},
+      {"damaged index", 2, 28, "Y", {"QPAY0102.DAT: the tree is not sound"}},
+      {"previous link", 16, offset(16, 3, 7), be32(9), {"QPAY0116.DAT: line 3 names 9 as its previous line"}},
+      {"owner's last field", 1, offset(1, 1, 9), be32(5), {"QPAY0116.DAT: the chain of record 1 of file 1 ends at line 6, its last field says 5"}},
+      {"owner kind", 17, offset(17, 4, 308), std::string(1, '\x0b'), {"QPAY0117.DAT: line 4 in the chain of record 1 of file 1 names owner kind 11"}},
+      {"line outside every chain", 1, offset(1, 1, 10), be32(0) + be32(0), {"QPAY0117.DAT: line 4 (owner kind 1 record 1) belongs to no chain"}},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    remove_tree(inst_);
+    copy_installation(root_ + "/base", inst_);
+    patch(data(f.file), f.at, f.bytes);
+    std::vector<std::string> reported = lines_of(check(1));
+    ASSERT_EQ(reported.size(), f.expected.size()) << ::testing::PrintToString(reported);
+    for (size_t i = 0; i < reported.size(); ++i) EXPECT_NE(reported[i].find(f.expected[i]), std::string::npos) << reported[i];
+  }
+}
+
+TEST_F(Demo, ReindexRestoresABrokenIndex) {
+  struct Damage {
+    const char* what;
+    void (*apply)(const std::string& index);
+  } damages[] = {
+      {"marked damaged", [](const std::string& p) { patch(p, 28, "Y"); }},
+      {"deleted", [](const std::string& p) { std::filesystem::remove(p); }},
+      {"root node overwritten", [](const std::string& p) { patch(p, 256, std::string(256, '\0')); }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    remove_tree(inst_);
+    copy_installation(root_ + "/base", inst_);
+    std::string index = data(2);
+    d.apply(index);
+    std::string out;
+    ASSERT_EQ(run_admin("reindex " + index + " --dir " + inst_, &out), 0) << out;
+    EXPECT_NE(out.find("20 keys entered"), std::string::npos) << out;
+    check(0);
+  }
+  EXPECT_EQ(run_admin("reindex " + data(5) + " --dir " + inst_), 1);
+}
+
+}  // namespace

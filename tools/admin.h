@@ -1,0 +1,55 @@
+// The administration tool qpay-admin: its commands, the sources it compiles and the
+// installation it acts on. Every command gives the process's exit status (0 success).
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/company_source.h"
+#include "tools/demo_source.h"
+#include "tools/dictionary_source.h"
+#include "tools/help_source.h"
+#include "tools/message_source.h"
+#include "tools/station_source.h"
+
+using Args = std::vector<std::string>;
+
+// Every source of the data directory, parsed and checked.
+struct Sources {
+  std::string directory;   // ends in '/'
+  std::vector<MessageDef> messages;
+  std::vector<HelpText> utility_help, application_help;
+  StationSources stations;
+  InstallPlan plan;
+  CompanySources companies;
+  std::map<std::string, Dictionary> dictionaries;              // by dictionary source file
+  std::map<std::string, std::vector<DemoRecord>> demos;        // by demo source file
+  const Dictionary* dictionary_of(const CompanyDef& c) const;
+};
+
+// The data directory: --data DIR, else $QPAY_SOURCES, else the one the tool was built from.
+std::string sources_directory(const std::string& option);
+// Loads every source; prints each error as file:line: message to stderr; false on any.
+bool load_sources(const std::string& directory, bool with_demo, Sources& out);
+// Prints the collected errors; gives false when there were any.
+bool report(const Diagnostics& diag);
+
+// The installation a command acts on: --dir DIR (whose user/ and files/ directories are
+// used), else AUSER and AFILES as set. Gives false with a message when there is none.
+bool select_installation(const std::string& dir_option);
+// Removes "--name VALUE" (or "--name" when `value` is null) from args; true when found.
+bool take_option(Args& args, const std::string& name, std::string* value);
+// Stops the run-time from showing messages on the console (it would wait for a key); the
+// tool reports results itself.
+void quiet_runtime();
+// A result code in words: "result 7 (access denied ...)".
+std::string result_text(int result);
+
+int command_init(Args args);
+int command_station(Args args);
+int command_printer(Args args);
+int command_company(Args args);
+int command_path(Args args);
+int command_dump(Args args);
+int command_check(Args args);
+int command_reindex(Args args);

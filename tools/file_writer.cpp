@@ -1,0 +1,105 @@
+// Installation files written through the file services.
+#include "tools/file_writer.h"
+
+#include <cstring>
+
+#include "records/byte_order.h"
+#include "records/file_service.h"
+
+namespace {
+
+// Index header offsets.
+constexpr int IX_START = 0, IX_IN_USE = 4, IX_NODES = 8, IX_ROOT = 16, IX_HEIGHT = 20,
+              IX_KEY_LENGTH = 22, IX_ORDER = 24, IX_MAX_HEIGHT = 26, IX_DAMAGED = 28;
+constexpr int kIndexHeaderLength = 32;
+
+int16_t create(const std::string& path, int16_t& handle) {
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  return fs_create(name.data(), 1, &handle);
+}
+
+void put_header(std::string& record, const RecordHeader& h) {
+  put_be32(&record[0], h.next_free);
+  put_be32(&record[4], h.in_use);
+  put_be32(&record[8], h.capacity);
+  put_be32(&record[12], h.last_used);
+}
+
+// Writes `records` (0 first) padded to `length`, then closes.
+int16_t write_file(const std::string& path, int length, std::vector<std::string>& records) {
+  int16_t handle = -1;
+  int16_t rc = create(path, handle);
+  if (rc != 0) return rc;
+  for (size_t i = 0; i < records.size() && rc == 0; ++i) {
+    records[i].resize(length, '\0');
+    rc = fs_write(records[i].data(), static_cast<int32_t>(i), static_cast<int16_t>(length), handle);
+  }
+  int16_t closed = fs_close(handle);
+  return rc != 0 ? rc : closed;
+}
+
+}  // namespace
+
+int16_t write_records(const std::string& path, int length, const RecordHeader& header,
+                      const std::vector<std::string>& records, const std::string& header_bytes) {
+  std::vector<std::string> all;
+  all.reserve(records.size() + 1);
+  std::string zero(length, '\0');
+  if (!header_bytes.empty()) zero.replace(0, std::min<size_t>(header_bytes.size(), length),
+                                          header_bytes.substr(0, length));
+  put_header(zero, header);
+  all.push_back(zero);
+  all.insert(all.end(), records.begin(), records.end());
+  return write_file(path, length, all);
+}
+
+int16_t write_plain_records(const std::string& path, int length, std::vector<std::string> records) {
+  return write_file(path, length, records);
+}
+
+int16_t write_sorted_file(const std::string& path, int length,
+                          const std::vector<std::string>& records) {
+  auto n = static_cast<int32_t>(records.size());
+  return write_records(path, length, RecordHeader{n + 1, n, n, n}, records);
+}
+
+int16_t create_data_file(const std::string& path, int length, int32_t capacity) {
+  std::vector<std::string> slots(capacity, std::string(length, '\xff'));
+  return write_records(path, length, RecordHeader{1, 0, capacity, 0}, slots);
+}
+
+int16_t create_index_file(const std::string& path, int node_size, int32_t nodes, int key_length,
+                          int order, int max_height) {
+  std::vector<std::string> all(nodes + 1, std::string(node_size, '\xff'));
+  std::string& h = all[0];
+  h.assign(node_size, '\0');
+  put_be32(&h[IX_START], 1);
+  put_be32(&h[IX_IN_USE], 0);
+  put_be32(&h[IX_NODES], nodes);
+  put_be32(&h[IX_ROOT], 0);
+  put_be16(&h[IX_HEIGHT], 0);
+  put_be16(&h[IX_KEY_LENGTH], static_cast<uint16_t>(key_length));
+  put_be16(&h[IX_ORDER], static_cast<uint16_t>(order));
+  put_be16(&h[IX_MAX_HEIGHT], static_cast<uint16_t>(max_height));
+  h[IX_DAMAGED] = 'N';
+  static_assert(IX_DAMAGED < kIndexHeaderLength);
+  return write_file(path, node_size, all);
+}
+
+int16_t read_all_records(const std::string& path, int length, std::vector<std::string>& records) {
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  int16_t handle = -1;
+  int16_t rc = fs_open(name.data(), 0, &handle);
+  if (rc != 0) return rc;
+  records.clear();
+  std::string buffer(length, '\0');
+  for (int32_t n = 0;; ++n) {
+    rc = fs_read(buffer.data(), n, static_cast<int16_t>(length), handle);
+    if (rc != 0) break;
+    records.push_back(buffer);
+  }
+  fs_close(handle);
+  return rc == FS_SHORT ? 0 : rc;
+}

@@ -1,0 +1,45 @@
+// qpay-admin: builds installations of the payroll system and inspects and repairs their files.
+#include <cstring>
+#include <iostream>
+
+#include "tools/admin.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: qpay-admin COMMAND ...   (qpay-admin COMMAND --help for each)\n"
+    "  init DIR [--demo] [--force]          build a complete installation in DIR\n"
+    "  station N (--pc | --ansi | --terminfo [TERM])   define station N (0..31)\n"
+    "  printer P (--pcl | --escp)           define printer P (1..7, 99 the default)\n"
+    "  company add NN \"Name\"                add payroll company NN with empty files\n"
+    "  company auth NN FUNCTION CODE        set an authorization code (0 removes it)\n"
+    "  path N DIR                           set path table entry N\n"
+    "  dump FILE                            show any file of the system in readable form\n"
+    "  check [--company NN]                 verify data files, indexes and line chains\n"
+    "  reindex FILE                         rebuild a key index from its data file\n"
+    "The commands after init act on the installation of AUSER (source its env.sh) or --dir DIR.\n";
+
+struct Command {
+  const char* name;
+  int (*run)(Args);
+};
+
+const Command kCommands[] = {
+    {"init", command_init},       {"station", command_station}, {"printer", command_printer},
+    {"company", command_company}, {"path", command_path},       {"dump", command_dump},
+    {"check", command_check},     {"reindex", command_reindex},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    (argc < 2 ? std::cerr : std::cout) << kUsage;
+    return argc < 2 ? 2 : 0;
+  }
+  Args args(argv + 2, argv + argc);
+  for (const Command& c : kCommands)
+    if (c.name == std::string(argv[1])) return c.run(args);
+  std::cerr << "qpay-admin: unknown command \"" << argv[1] << "\"\n" << kUsage;
+  return 2;
+}
