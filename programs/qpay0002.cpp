@@ -1,10 +1,12 @@
 // QPAY0002: overlay 00 of the payroll application, the module menu and the set-up programs.
 #include "shell/dispatch.h"
+#include "setup/pay_types.h"
 #include "shell/header_menu.h"
 
 namespace {
 const ProgramBinding kPrograms[] = {
     {"QPAY00", module_menu},
+    {"QPAY01", pay_type_maintenance},
     {nullptr, nullptr},
 };
 }  // namespace

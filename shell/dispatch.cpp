@@ -120,6 +120,8 @@ const char* own_overlay_name() { return dispatch.own_overlay; }
 
 void run_dispatcher(int argc, char** argv, const char* own_overlay_name,
                     const ProgramBinding* programs) {
+  // The station's keyboard arrives key by key, Ctrl-C and Ctrl-Z as plain bytes.
+  platform::console_raw_enter();
   install_executable(own_overlay_name, programs);
   copy_text(pending_request, kRequestLength, dispatch.own_overlay);
   bool request_too_long = false;

@@ -15,6 +15,7 @@
 #include "screen/help.h"
 #include "screen/screen_format.h"
 #include "tools/admin.h"
+#include "tools/screen_source.h"
 #include "tools/company_files.h"
 #include "tools/dictionary_file.h"
 #include "tools/file_writer.h"
@@ -281,7 +282,16 @@ int command_dump(Args args) {
     }
     return show(rc, path, "application " + name.substr(0, 4) + "\n" + dictionary_text(d));
   }
-  if (ends_with(name, "SCFM.DAT") || ends_with(name, "PL.DAT")) {
+  if (ends_with(name, "SCFM.DAT")) {
+    std::string text, problem;
+    if (!draw_screen_formats(path.c_str(), &text, &problem)) {
+      std::cerr << "qpay-admin: " << problem << "\n";
+      return 1;
+    }
+    std::cout << text;
+    return 0;
+  }
+  if (ends_with(name, "PL.DAT")) {
     int16_t rc = read_all_records(path, kScreenItemLength, all);
     if (rc == 0 && all.empty()) rc = FS_SHORT;
     return show(rc, path, rc == 0 ? layout_text(all) : "");

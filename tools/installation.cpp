@@ -3,16 +3,19 @@
 // a whole new one, never half of one.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "records/message.h"
 #include "screen/help.h"
 #include "tools/admin.h"
 #include "tools/company_files.h"
 #include "tools/file_writer.h"
+#include "tools/screen_source.h"
 #include "tools/system_files.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +47,38 @@ std::map<int, std::string> path_entries(const InstallPlan& plan, const std::stri
   return out;
 }
 
+// Compiles data/screens/*.scr (in name order) against the dictionaries into QPAYSCFM.DAT.
+bool write_screen_formats(const Sources& src) {
+  std::vector<fs::path> paths;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(src.directory + "screens", ec))
+    if (entry.path().extension() == ".scr") paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  std::vector<ScreenSource> sources;
+  for (const fs::path& path : paths) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    sources.push_back({path.string(), text.str()});
+  }
+  auto lookup = [&src](const std::string& application, int file, int part, int field, char* type,
+                       int* length) {
+    for (const auto& [name, dict] : src.dictionaries) {
+      if (dict.application != application) continue;
+      if (const FieldDef* f = dict.field(file, part, field)) {
+        *type = f->type;
+        *length = f->width;
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::string> errors;
+  if (compile_screen_sources(sources, lookup, "files/QPAYSCFM.DAT", &errors)) return true;
+  for (const std::string& e : errors) std::cerr << e << "\n";
+  return false;
+}
+
 bool fail(const std::string& what, int result, const std::string& file) {
   std::cerr << "qpay-admin: " << what << ": " << file << ": " << result_text(result) << "\n";
   return false;
@@ -57,6 +92,7 @@ bool build(const Sources& src, bool demo, const std::map<int, std::string>& buil
   if (rc != 0) return fail("cannot write a help file", rc, "files/UTILHELP.DAT");
   rc = write_sorted_file("files/QPAYHELP.DAT", kHelpRecordLength, help_records(src.application_help));
   if (rc != 0) return fail("cannot write a help file", rc, "files/QPAYHELP.DAT");
+  if (!write_screen_formats(src)) return false;
   std::map<int, std::string> config;
   for (const auto& [n, id] : src.plan.stations) config[station_config_record(n)] = make_station_record(*src.stations.station(id));
   for (const auto& [p, id] : src.plan.printers) config[printer_config_record(p)] = make_printer_record(*src.stations.printer(id));

@@ -299,10 +299,15 @@ void Compiler::field_attributes(int line, Field& field, std::istringstream& word
     } else if (key == "type" && one_of(value, "CTDFILJY")) {
       item[F_TYPE] = static_cast<uint8_t>(value[0]);
     } else if (key == "width") {
+      // A field narrower than its marker (a one-character field has no room for its tag)
+      // takes the marker's first columns.
       int w = number(value, &ok);
-      if (ok && w != field.width)
-        error(line, "width " + value + " of @" + field.tag + " does not match its marker (" +
+      if (ok && (w < 1 || w > field.width))
+        error(line, "width " + value + " of @" + field.tag + " is wider than its marker (" +
                         std::to_string(field.width) + ")");
+      else if (ok)
+        field.width = w;
+      item[F_WIDTH] = static_cast<uint8_t>(field.width);
     } else if (key == "dec") {
       item[F_DECIMALS] = static_cast<uint8_t>((item[F_DECIMALS] & 0x80) | number(value, &ok));
     } else if (key == "class") {

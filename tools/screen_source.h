@@ -18,8 +18,8 @@
 // column of consecutive rows is a vertical line; other text becomes text items of at most 25
 // characters ('|' and '~' inside texts are drawn as the station's frame characters).
 //
-// Field attributes: var N | dict [APP:]FF.P.NNN; type C|T|D|F|I|L|J|Y; width N (must equal the
-// marker's); dec N; nosign; class N; round N|U|C; style H|h|L|l|P; entry I|M|V|-;
+// Field attributes: var N | dict [APP:]FF.P.NNN; type C|T|D|F|I|L|J|Y; width N (at most the
+// marker's length, which it defaults to); dec N; nosign; class N; round N|U|C; style H|h|L|l|P; entry I|M|V|-;
 // display D|Z|-; justify L|R|- ("-": the text is kept as typed, which list and key rules
 // need to match values shorter than the field). Rules: range LOW HIGH | limits LOW HIGH var N | list A|B|... |
 // file [APP] NN (exists|key|record|record-nonzero). Look-ups: key K desc FIELD file NN

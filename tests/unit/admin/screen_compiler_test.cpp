@@ -123,7 +123,7 @@ TEST_F(ScreenCompiler, InconsistenciesNameTheirLine) {
       {"program 1\nscreen 1\n05:@a\nfield a var 1\nlookup z file 5\n", "t.scr:5: look-up for @z"},
       {"program 1\nscreen 1\n05:@a___\nfield a dict 05.2.999 type T\n", "t.scr:4: @a: the dictionary has no field 999"},
       {"program 1\nscreen 1\n05:@a___\nfield a dict 05.2.112 type T\n", "t.scr:4: @a: width 5 does not match the dictionary's 20"},
-      {"program 1\nscreen 1\n05:@a___\nfield a var 1 width 7\n", "t.scr:4: width 7 of @a does not match its marker (5)"},
+      {"program 1\nscreen 1\n05:@a___\nfield a var 1 width 7\n", "t.scr:4: width 7 of @a is wider than its marker (5)"},
       {"program 1\nscreen 1\n05:@a\n", "@a is painted but has no field line"},
       {"program 1\nscreen 1\n05:@a @b\nfield a var 1\nfield b var 1\nrepeat b down 2\n", "t.scr:6: repeat names @b"},
       {"program 1\nscreen 1\n30:x\n", "t.scr:3: row 30 is not a screen row"},

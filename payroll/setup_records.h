@@ -1,0 +1,129 @@
+// The payroll set-up files of a company and the dictionary numbers of the fields the programs
+// name. Every other field is reached only through screen-format bindings.
+#pragma once
+#include <cstdint>
+
+enum PayrollFile : int16_t {
+  FILE_EMPLOYEES = 1,
+  FILE_EMPLOYEE_NUMBER_INDEX = 2,
+  FILE_EMPLOYEE_NAME_INDEX = 3,
+  FILE_EMPLOYEE_THIRD_INDEX = 4,
+  FILE_PAY_TYPES = 5,
+  FILE_DEDUCTION_TYPES = 6,
+  FILE_DEDUCTION_TABLES = 7,
+  FILE_WC_UNION = 9,
+  FILE_WC_UNION_INDEX = 10,
+  FILE_COST_CENTERS = 11,
+  FILE_COST_CENTER_INDEX = 12,
+  FILE_DEDUCTION_LINES = 16,
+  FILE_PAY_LINES = 17,
+  FILE_THIRD_LINES = 18,
+};
+// File 03 of the general-ledger application: its account index.
+constexpr int16_t GL_ACCOUNT_INDEX = 3;
+
+// Record parts of the dictionary.
+constexpr int16_t PART_HEADER = 1;
+constexpr int16_t PART_DATA = 2;
+
+// Header record of every numbered file.
+constexpr int16_t FIELD_CAPACITY = 3;
+
+// Payroll control values, header record of the employee file.
+enum ControlField : int16_t {
+  CTL_AMOUNT_DECIMALS = 18,
+  CTL_DECIMALS_CLASS_2 = 29,
+  CTL_DECIMALS_CLASS_3 = 19,
+  CTL_DECIMALS_CLASS_5 = 20,
+  CTL_HOURS_AS_MINUTES = 26,
+  CTL_HOURS_SHOWN_HHMM = 27,
+  CTL_GL_COMPANY = 336,
+};
+
+// Pay type record (file 05).
+enum PayTypeField : int16_t {
+  PT_CODE_LETTER = 113,
+  PT_RATE_FLAG = 114,
+  PT_TIPS_FLAG = 116,
+  PT_RATE = 118,
+  PT_DEDUCTION_1 = 121,        // entries 1..10: 120 + k
+  PT_DEDUCTION_11 = 364,       // entries 11..16: 353 + k
+  PT_HOURS_1 = 131,
+  PT_HOURS_2 = 136,
+  PT_HOURS_3 = 141,
+  PT_QUESTION_ANSWER = 146,
+  PT_ABSENCE_KIND = 327,
+  PT_ADDED_1 = 331,
+  PT_ADDED_2 = 332,
+  PT_KIND = 358,
+};
+constexpr int kPayTypeDeductions = 16;
+// The field of deduction entry k (1..16) of a pay type.
+constexpr int16_t pay_type_deduction_field(int k) {
+  return static_cast<int16_t>(k <= 10 ? 120 + k : 353 + k);
+}
+// Kind codes 0..4; 5 is added for a mandatory pay type.
+constexpr int kMandatoryKindOffset = 5;
+
+// Deduction type record (file 06).
+enum DeductionTypeField : int16_t {
+  DT_ACCOUNT_1 = 15,
+  DT_ACCOUNT_2 = 16,
+  DT_DESCRIPTION = 147,
+  DT_AMOUNT_1 = 151,
+  DT_FLAG_331 = 331,
+  DT_KIND = 333,
+  DT_FLAG_361 = 361,
+  DT_CODE_362 = 362,
+  DT_CODE_363 = 363,
+};
+
+// Deduction table record (file 07).
+enum DeductionTableField : int16_t {
+  TB_PRESET_161 = 161,
+  TB_BASIS_1_VALUES = 174,
+  TB_BASIS_2_VALUES = 178,
+  TB_BASIS_1 = 199,
+  TB_BASIS_2 = 200,
+  TB_METHOD = 201,
+  TB_LIMITS_1 = 337,
+  TB_LIMITS_4 = 340,
+  TB_PERCENTS_1 = 341,
+  TB_PERCENTS_4 = 344,
+};
+constexpr double NO_LIMIT = 999999999.0;
+
+// Workers' compensation and union record (file 09).
+enum WcUnionField : int16_t {
+  WU_CODE = 241,
+  WU_HOURS_1 = 247,
+  WU_HOURS_2 = 251,
+  WU_HOURS_3 = 255,
+  WU_DEDUCTION_TYPE = 259,
+};
+
+// Work order / cost center record (file 11).
+enum CostCenterField : int16_t {
+  CC_FIRST_DEDUCTION_LINE = 8,
+  CC_LAST_DEDUCTION_LINE = 9,
+  CC_FIRST_PAY_LINE = 10,
+  CC_LAST_PAY_LINE = 11,
+  CC_ACCOUNT = 14,
+  CC_ACCOUNT_CODE = 15,
+  CC_CODE = 260,
+};
+
+// Line records (files 16 and 17).
+enum LineField : int16_t {
+  LN_OWNER = 5,
+  LN_NEXT = 6,
+  LN_PREVIOUS = 7,
+  LN_PAY_OWNER_KIND = 308,
+  LN_PAY_TYPE = 309,
+  LN_WC_CODE = 49,
+  LN_UNION = 290,
+  LN_PAY_HOURS_1 = 310,
+  LN_DEDUCTION_OWNER_KIND = 304,
+  LN_DEDUCTION_TYPE = 294,
+  LN_DEDUCTION_VALUE_1 = 295,
+};

@@ -1,0 +1,290 @@
+// QPAY01, pay type maintenance: for each pay type number its kind (optionally mandatory), the
+// rate and tips flags with their question, up to sixteen deduction types and three default
+// hour quantities, kept in the pay type file.
+#include "setup/pay_types.h"
+
+#include <cstring>
+
+#include "payroll/control_values.h"
+#include "payroll/hours.h"
+#include "payroll/maintenance_frame.h"
+#include "payroll/setup_records.h"
+#include "records/dictionary.h"
+#include "records/message.h"
+#include "records/record_file.h"
+#include "screen/format.h"
+#include "screen/screen_entry.h"
+#include "screen/screen_format.h"
+#include "shell/app_state.h"
+#include "shell/header_menu.h"
+
+namespace {
+
+// Screens of the program.
+enum Screen : int16_t {
+  SCR_CAPACITY = 1, SCR_KEY = 2, SCR_DESCRIPTION = 3, SCR_FLAGS = 4, SCR_QUESTION = 5,
+  SCR_KIND = 6, SCR_AFTER_DEDUCTIONS = 7, SCR_HOURS_1 = 8, SCR_AFTER_HOURS_1 = 9,
+  SCR_HOURS_2 = 10, SCR_AFTER_HOURS_2 = 11, SCR_HOURS_3 = 12, SCR_LAST = 13, SCR_LABEL = 14,
+  SCR_DEDUCTIONS = 15,
+};
+constexpr int16_t kHourScreens[3] = {SCR_HOURS_1, SCR_HOURS_2, SCR_HOURS_3};
+constexpr int16_t kHourFields[3] = {PT_HOURS_1, PT_HOURS_2, PT_HOURS_3};
+
+enum Message : int16_t { MSG_DEDUCTION_TWICE = 177, MSG_BOTH_FLAGS = 182 };
+
+struct PayTypeProgram {
+  int16_t pay_types = -1;
+  char key_text[6] = {};
+  char capacity_text[12] = {};
+  double kind = 0;
+  char mandatory[2] = "N";
+  char question[17] = {};
+  double deduction_entry = 0;
+  char hours_text[3][14] = {};
+  double hours[3] = {};
+  int16_t deductions[kPayTypeDeductions] = {};
+  NumberedFile file{};
+};
+PayTypeProgram program;
+
+const ProgramIdentity kIdentity = {"Pay Type", "02.00", 1};
+
+void clear_screens() {
+  for (int16_t s = SCR_KEY; s <= SCR_LAST; ++s) clear_fields(s, 0);
+  clear_fields(SCR_LABEL, 0);
+  for (int16_t row = 1; row <= kPayTypeDeductions; ++row) clear_fields(SCR_DEDUCTIONS, row);
+}
+
+char flag_of(int16_t field) {
+  char text[2] = {};
+  field_get(PART_DATA, field, text, program.pay_types);
+  return text[0];
+}
+
+// The question of screen 5 follows the tips flag.
+void show_question() {
+  clear_fields(SCR_LABEL, 0);
+  std::strcpy(program.question,
+              flag_of(PT_TIPS_FLAG) == 'Y' ? "Tips To Be Paid" : "Is Rate Per Hour");
+  show_fields(SCR_LABEL, 0);
+}
+
+void show_deduction_row(int16_t row) {
+  program.deduction_entry = program.deductions[row - 1];
+  if (program.deductions[row - 1] != 0) show_fields(SCR_DEDUCTIONS, row);
+  else clear_fields(SCR_DEDUCTIONS, row);
+}
+
+void show_hours(int k, int16_t width) {
+  format_hours(program.hours_text[k], program.hours[k], width);
+  show_fields(kHourScreens[k], 0);
+}
+
+void display_record() {
+  const int16_t h = program.pay_types;
+  for (int k = 0; k < 3; ++k) {
+    field_get(PART_DATA, kHourFields[k], &program.hours[k], h);
+    format_hours(program.hours_text[k], program.hours[k], 13);
+  }
+  uint8_t code = 0;
+  field_get(PART_DATA, PT_KIND, &code, h);
+  const bool mandatory = code >= kMandatoryKindOffset;
+  program.kind = mandatory ? code - kMandatoryKindOffset : code;
+  std::strcpy(program.mandatory, mandatory ? "Y" : "N");
+  for (int k = 1; k <= kPayTypeDeductions; ++k)
+    field_get(PART_DATA, pay_type_deduction_field(k), &program.deductions[k - 1], h);
+  for (int16_t s = SCR_KEY; s <= SCR_LAST; ++s) show_fields(s, 0);
+  for (int16_t row = 1; row <= kPayTypeDeductions; ++row) show_deduction_row(row);
+  show_question();
+}
+
+void new_record() {
+  clear_record_part(PART_DATA, program.pay_types);
+  const uint8_t one = 1;
+  field_put(PART_DATA, PT_ADDED_1, &one, program.pay_types);
+  field_put(PART_DATA, PT_ADDED_2, &one, program.pay_types);
+  field_put(PART_DATA, PT_QUESTION_ANSWER, "N", program.pay_types);
+  for (int k = 0; k < 3; ++k) {
+    program.hours[k] = 0;
+    program.hours_text[k][0] = '\0';
+  }
+  std::strcpy(program.mandatory, "N");
+  program.kind = 0;
+  std::memset(program.deductions, 0, sizeof program.deductions);
+}
+
+void store_deduction(int16_t row, int16_t value) {
+  program.deductions[row - 1] = value;
+  field_put(PART_DATA, pay_type_deduction_field(row), &value, program.pay_types);
+}
+
+// The deduction rows from `row` on. Gives 45 when the operator backs out before row 1, else 0;
+// *last_row receives the row at which the list ended.
+int16_t enter_deductions(int16_t row, int16_t* last_row) {
+  while (row <= kPayTypeDeductions) {
+    program.deduction_entry = program.deductions[row - 1];
+    int16_t state = 0;
+    if (enter_screen(SCR_DEDUCTIONS, row, &state) == 45) {
+      if (--row < 1) return 45;
+      continue;
+    }
+    const int16_t value = static_cast<int16_t>(program.deduction_entry);
+    if (value == 0) break;
+    bool twice = false;
+    for (int16_t earlier = 1; earlier < row; ++earlier)
+      twice = twice || program.deductions[earlier - 1] == value;
+    if (twice) {
+      show_message(0, MSG_DEDUCTION_TWICE, "");
+      program.deductions[row - 1] = 0;
+      continue;
+    }
+    store_deduction(row, value);
+    ++row;
+  }
+  *last_row = row > kPayTypeDeductions ? kPayTypeDeductions : row;
+  for (int16_t rest = row; rest <= kPayTypeDeductions; ++rest) {
+    store_deduction(rest, 0);
+    clear_fields(SCR_DEDUCTIONS, rest);
+  }
+  return 0;
+}
+
+// Enters a hour screen: storage form while editing, display form afterwards.
+int16_t enter_hours(int k, int16_t* state) {
+  show_hours(k, -13);
+  int16_t result = enter_screen(kHourScreens[k], 0, state);
+  if (result != 45) parse_hours(program.hours_text[k], &program.hours[k]);
+  show_hours(k, 13);
+  return result;
+}
+
+void write_record(int32_t record, bool added) {
+  const int16_t h = program.pay_types;
+  for (int k = 0; k < 3; ++k) field_put(PART_DATA, kHourFields[k], &program.hours[k], h);
+  uint8_t code = static_cast<uint8_t>(program.kind);
+  if (program.mandatory[0] == 'Y') code = static_cast<uint8_t>(code + kMandatoryKindOffset);
+  field_put(PART_DATA, PT_KIND, &code, h);
+  write_numbered_record(program.file, record, added);
+  unlock_record(record, h);
+}
+
+// Add (adding true) and Change share one step sequence.
+void add_or_change(bool adding) {
+  NumberedFile& file = program.file;
+  for (;;) {
+    int32_t record = 0;
+    if (adding) {
+      if (enter_new_number(file, &record, MSG_ALREADY_ON_FILE) == 45) return;
+      new_record();
+      display_record();
+    } else if (select_record(file, true, &record) == 45) {
+      return;
+    }
+    int step = 2;
+    int16_t state = 0;
+    int16_t deduction_row = 1;
+    while (step >= 2 && step <= 14) {
+      int16_t result = 0;
+      switch (step) {
+        case 2: case 4: case 5: case 7: case 9: case 11: case 13: {
+          static constexpr int16_t kScreenOfStep[15] = {0, 0, SCR_DESCRIPTION, 0, SCR_QUESTION,
+                                                        SCR_KIND, 0, SCR_AFTER_DEDUCTIONS, 0,
+                                                        SCR_AFTER_HOURS_1, 0, SCR_AFTER_HOURS_2,
+                                                        0, SCR_LAST, 0};
+          result = enter_screen(kScreenOfStep[step], 0, &state);
+          if (result != 45 && step == 5) deduction_row = 1;
+          break;
+        }
+        case 3:
+          result = enter_screen(SCR_FLAGS, 0, &state);
+          if (result != 45 && flag_of(PT_RATE_FLAG) == 'Y' && flag_of(PT_TIPS_FLAG) == 'Y') {
+            show_message(0, MSG_BOTH_FLAGS, "");
+            state = -2;
+            continue;
+          }
+          if (result != 45) show_question();
+          break;
+        case 6:
+          result = enter_deductions(deduction_row, &deduction_row);
+          if (result == 45) deduction_row = 1;
+          break;
+        case 8: result = enter_hours(0, &state); break;
+        case 10: result = enter_hours(1, &state); break;
+        case 12: result = enter_hours(2, &state); break;
+        case 14:
+          if (!confirmed()) {
+            state = 0;
+            step = 2;
+            continue;
+          }
+          write_record(record, adding);
+          step = 15;
+          continue;
+      }
+      if (result == 45) {
+        if (step == 2) break;
+        --step;
+        state = -2;
+      } else {
+        ++step;
+        state = 0;
+      }
+    }
+    if (step == 2) unlock_record(record, file.handle);
+    clear_screens();
+  }
+}
+
+void open_files() {
+  static FileListEntry pay_types[] = {{FILE_PAY_TYPES, 0, 0, &program.pay_types},
+                                      {0, 0, 0, nullptr}};
+  open_file_list(app.application_code, app.company_number, pay_types);
+  program.file.handle = program.pay_types;
+  program.file.capacity = read_capacity(program.pay_types);
+  format_string(program.capacity_text, "%ld)", static_cast<long>(program.file.capacity));
+  show_fields(SCR_CAPACITY, 0);
+
+  int16_t deduction_types = -1;
+  FileListEntry consulted[] = {{FILE_DEDUCTION_TYPES, 1, 0, &deduction_types},
+                               {0, 0, 0, nullptr}};
+  open_file_list(app.application_code, app.company_number, consulted);
+  char high[12];
+  format_string(high, "%ld", static_cast<long>(read_capacity(deduction_types)));
+  set_field_limits(SCR_DEDUCTIONS, 1, "0", high);
+  close_file_list(consulted);
+}
+
+void bind_variables() {
+  bind_value('S', SCR_CAPACITY, 1, program.capacity_text);
+  bind_value('S', SCR_KEY, 1, program.key_text);
+  bind_value('S', SCR_KIND, 1, &program.kind);
+  bind_value('S', SCR_KIND, 2, program.mandatory);
+  bind_value('S', SCR_LABEL, 1, program.question);
+  bind_value('S', SCR_DEDUCTIONS, 1, &program.deduction_entry);
+  for (int k = 0; k < 3; ++k) bind_value('S', kHourScreens[k], 1, program.hours_text[k]);
+}
+
+}  // namespace
+
+void pay_type_maintenance() {
+  program = PayTypeProgram{};
+  start_maintenance_program(kIdentity);
+  for (int16_t s = SCR_CAPACITY; s <= SCR_LAST; ++s) paint_screen(s);
+  paint_screen(SCR_LABEL);
+  paint_screen(SCR_DEDUCTIONS);
+  bind_variables();
+  read_control_values(true);
+  open_files();
+  program.file.key_text = program.key_text;
+  program.file.clear_screens = clear_screens;
+  program.file.display_record = display_record;
+  reset_sure_mode();
+  for (;;) {
+    switch (read_action_bar()) {
+      case ACTION_ADD: add_or_change(true); break;
+      case ACTION_CHANGE: add_or_change(false); break;
+      case ACTION_DELETE: delete_records(program.file); break;
+      case ACTION_VIEW: view_records(program.file); break;
+    }
+  }
+}

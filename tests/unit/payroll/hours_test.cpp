@@ -1,0 +1,97 @@
+// Hour quantities by the four combinations of the company's hour flags.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "payroll/control_values.h"
+#include "payroll/hours.h"
+
+namespace {
+
+void set_flags(bool held_as_minutes, bool shown_hhmm) {
+  payroll_control().hours_as_minutes = held_as_minutes;
+  payroll_control().hours_shown_hhmm = shown_hhmm;
+}
+
+std::string formatted(double value, int16_t width) {
+  char buffer[32] = {};
+  format_hours(buffer, value, width);
+  return buffer;
+}
+
+TEST(FormatHours, ByFlagsAndForm) {
+  struct Case {
+    bool a, b;
+    double value;
+    int16_t width;
+    const char* text;
+  } cases[] = {
+      {false, true, -1.5, 13, "        1:30-"},
+      {false, false, -1.5, 13, "      1.5000-"},
+      {true, true, 7.30, 13, "        7:30 "},
+      {true, false, 7.30, 13, "      7.5000 "},
+      // The storage form follows how hours are held, whatever the display says.
+      {true, false, 7.30, -13, "        7:30 "},
+      {false, true, 7.5, -13, "      7.5000 "},
+      {false, true, 0.25, 12, "       0:15 "},
+      {true, true, 0, 13, "        0:00 "},
+  };
+  for (const Case& c : cases) {
+    set_flags(c.a, c.b);
+    EXPECT_EQ(formatted(c.value, c.width), c.text)
+        << "A=" << c.a << " B=" << c.b << " value " << c.value << " width " << c.width;
+  }
+}
+
+TEST(ParseHours, HeldAsMinutes) {
+  set_flags(true, true);
+  struct Case {
+    const char* typed;
+    double value;
+  } cases[] = {
+      {"7:3", 7.30}, {"-0:15", -0.15}, {"1:90", 2.30}, {"45-", -45.00}, {"7:75", 8.15},
+      {"  8", 8.0},  {"2.45", 2.45},   {"3;05", 3.05}, {"", 0},
+  };
+  for (const Case& c : cases) {
+    char text[32];
+    std::strcpy(text, c.typed);
+    double value = -99;
+    parse_hours(text, &value);
+    EXPECT_DOUBLE_EQ(value, c.value) << "typed '" << c.typed << "'";
+  }
+}
+
+TEST(ParseHours, DecimalHoursAndTextRewrite) {
+  set_flags(false, false);
+  char text[32] = "  7.25";
+  double value = 0;
+  parse_hours(text, &value);
+  EXPECT_DOUBLE_EQ(value, 7.25);
+  EXPECT_STREQ(text, "7.25");
+  std::strcpy(text, "1.33333-");
+  parse_hours(text, &value);
+  EXPECT_DOUBLE_EQ(value, -1.3333);
+  EXPECT_STREQ(text, "-1.33333");
+}
+
+TEST(ParseHours, RoundTripThroughStorageForm) {
+  for (bool a : {false, true}) {
+    set_flags(a, !a);
+    for (double v : {0.0, 1.15, 7.30, 12.45, -3.20}) {
+      char text[32];
+      format_hours(text, v, -13);
+      double back = 0;
+      parse_hours(text, &back);
+      EXPECT_NEAR(back, v, 1e-9) << "A=" << a << " " << v << " as '" << text << "'";
+    }
+  }
+}
+
+TEST(MaxAmount, NinesByAmountDecimals) {
+  EXPECT_DOUBLE_EQ(max_amount_for(2), 999999999.00);
+  EXPECT_DOUBLE_EQ(max_amount_for(3), 99999999.00);
+  EXPECT_DOUBLE_EQ(max_amount_for(0), 99999999999.00);
+}
+
+}  // namespace
