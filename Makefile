@@ -1,10 +1,10 @@
 # The two everyday commands. `make demo` builds and starts the module menu in the demo
-# installation; `make test` installs what is missing, builds with sanitizers and runs
-# every test through CTest.
+# installation; `make test` installs what is missing, builds with sanitizers, runs every
+# test through CTest, then a short run of every fuzz target.
 JOBS ?= $(shell nproc)
 DEMO ?= $(CURDIR)/demo
 
-.PHONY: all build demo test bootstrap fuzz bench clean
+.PHONY: all build demo test bootstrap fuzz fuzz-build bench clean
 
 all: build
 
@@ -22,15 +22,22 @@ test: bootstrap
 	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS)
 	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@$(MAKE) --no-print-directory fuzz-build
+	@sh fuzz/run.sh build-fuzz/bin 10
 
 bench: bootstrap
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@sh bench/run.sh build-bench/bin
 
-fuzz: bootstrap
-	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=OFF -DBUILD_FUZZ=ON >/dev/null
+# The fuzz targets need clang (libFuzzer); `make test` runs each for 10 seconds, `make fuzz`
+# for five minutes.
+fuzz-build:
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF -DBUILD_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
+
+fuzz: bootstrap fuzz-build
 	@sh fuzz/run.sh build-fuzz/bin 300
 
 clean:

@@ -206,6 +206,8 @@ int16_t delete_key(IndexSession& s, const uint8_t* key) {
   if (found == depth - 1) {
     node_remove_entry(leaf.buffer, found_at, shape);
   } else {
+    // A leaf under an inner node always holds keys; an empty one is a damaged tree.
+    if (node_count(leaf.buffer) < 1) return s.damage();
     // A key of an inner node gives way to its successor, the first key of the leaf below.
     Level& inner = change.level[found];
     std::memcpy(node_key(inner.buffer, found_at, shape), node_key(leaf.buffer, 1, shape),

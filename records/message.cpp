@@ -76,7 +76,9 @@ bool message_file_name(char (&name)[kNameCapacity]) {
 void make_record(uint8_t* record, uint8_t kind, const char* text) {
   std::memset(record, 0, kMessageRecordLength);
   record[kKindAt] = kind;
-  std::strncpy(reinterpret_cast<char*>(record + kTextAt), text, kTextLength - 1);
+  // The record was zeroed, so the text stays terminated within its field.
+  const size_t length = strnlen(text, kTextLength - 1);
+  std::memcpy(record + kTextAt, text, length);
 }
 
 // The kind as a shown letter: a record without one shows a blank, so the text after it

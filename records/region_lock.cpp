@@ -31,8 +31,7 @@ constexpr int kLockRecordLength = 72;
 constexpr int kHandleAt = 0;
 constexpr int kOffsetAt = 2;
 constexpr int kLengthAt = 6;
-constexpr int kNameAt = 8;
-constexpr int kNameLength = kLockRecordLength - kNameAt;
+constexpr int kNameAt = 8;   // the name fills the rest of the record
 
 struct LockTable {
   uint8_t* slots[kLockTableSize] = {};

@@ -232,7 +232,14 @@ int16_t store(ScreenItem* field, const char* text) {
     return field_put(field->at(kFieldPart), static_cast<int16_t>(get_be16(&field->at(kFieldNumber))),
                      source, handle);
   }
-  if (field->value != nullptr && size > 0) std::memcpy(field->value, source, size);
+  if (field->value == nullptr || size == 0) return 0;
+  if (is_own_value_slot(field->value) && size > static_cast<size_t>(kValueSlotBytes)) {
+    // An unbound text variable has only its slot: keep what fits, terminated.
+    std::memcpy(field->value, source, kValueSlotBytes - 1);
+    static_cast<char*>(field->value)[kValueSlotBytes - 1] = '\0';
+    return 0;
+  }
+  std::memcpy(field->value, source, size);
   return 0;
 }
 

@@ -136,7 +136,9 @@ int step(const Lookup& l, const Entry& from, int direction, Entry* to) {
   if (l.by_key) {
     std::memcpy(to->key, from.key, kKeyBuffer);
     for (;;) {
-      int32_t record = index_search(to->key, 0, static_cast<int16_t>(direction), l.index_handle);
+      // The whole key is the starting point: the next or previous key after it.
+      int32_t record =
+          index_search(to->key, kKeyBuffer, static_cast<int16_t>(direction), l.index_handle);
       if (record <= 0) return 0;
       if (record_is_live(record, l.data_handle) == REC_SLOT_IN_USE) {
         to->record = record;

@@ -32,7 +32,7 @@ constexpr int16_t kContextLimits = 94;
 constexpr int16_t kNoField = 42;
 constexpr int16_t kNoProgram = 44;
 constexpr int16_t kNoVariable = 46;
-constexpr int kSlotBytes = 8;
+constexpr int kSlotBytes = kValueSlotBytes;
 constexpr int kDecimalClasses = 5;
 constexpr int kReadChunk = 256;       // item records read per file-service call
 constexpr int kHeaderLength = 16;
@@ -230,8 +230,15 @@ int16_t load_screen_formats() {
   layout.items = table;
   layout.variable_entries = nullptr;
   layout.value_slots = slots;
+  layout.value_slot_bytes = slot_bytes;
   layout.device = 0;
   return 0;
+}
+
+bool is_own_value_slot(const void* pointer) {
+  const auto* p = static_cast<const uint8_t*>(pointer);
+  return layout.value_slots != nullptr && p >= layout.value_slots &&
+         p < layout.value_slots + layout.value_slot_bytes;
 }
 
 ScreenItem* next_screen_item(ScreenItem* item) {

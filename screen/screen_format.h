@@ -103,9 +103,14 @@ struct LayoutControl {
   ScreenItem* items;      // ended by an item with screen 255; null when unusable
   void* variable_entries;
   uint8_t* value_slots;
+  int32_t value_slot_bytes;   // the slots' size in bytes
   uint8_t device;
 };
 LayoutControl& screen_layout();
+// Each field's own value slot holds 8 bytes; a text stored there is cut to 7 characters.
+constexpr int kValueSlotBytes = 8;
+// True when `pointer` is a field's own value slot (the variable was never bound).
+bool is_own_value_slot(const void* pointer);
 // Makes the block unusable (at program end, when the pool is discarded, and in tests).
 void reset_screen_layout();
 
