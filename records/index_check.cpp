@@ -2,7 +2,9 @@
 // what it reaches with the header's accounting.
 #include "records/index_check.h"
 
+#include <algorithm>
 #include <cstring>
+
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_node.h"
@@ -18,11 +20,20 @@ class Checker {
         nodes_(static_cast<size_t>(header.provided) + 1), reached_(nodes_.size(), false) {}
 
   // Reads nodes 1..provided; gives "" or what failed.
+  // Reads the nodes in blocks of as many as one transfer carries: one lock check and one
+  // read per block instead of per node.
   std::string load(int16_t handle) {
-    for (int32_t n = 1; n <= h_.provided; ++n) {
-      nodes_[n].resize(size_);
-      const int16_t result = fs_read(nodes_[n].data(), n, static_cast<int16_t>(size_), handle);
-      if (result != FS_OK) return "node " + std::to_string(n) + " unreadable, result " + std::to_string(result);
+    const int32_t per_block = INT16_MAX / size_;
+    std::vector<uint8_t> block(static_cast<size_t>(per_block) * size_);
+    for (int32_t n = 1; n <= h_.provided; n += per_block) {
+      const int32_t count = std::min(per_block, h_.provided - n + 1);
+      int16_t result = fs_seek(handle, n * size_);
+      if (result == FS_OK)
+        result = fs_read(block.data(), -1, static_cast<int16_t>(count * size_), handle);
+      if (result != FS_OK)
+        return "nodes from " + std::to_string(n) + " unreadable, result " + std::to_string(result);
+      for (int32_t i = 0; i < count; ++i)
+        nodes_[n + i].assign(block.begin() + i * size_, block.begin() + (i + 1) * size_);
     }
     return "";
   }

@@ -10,10 +10,11 @@
 //      field; each line's previous link names the line before it (0 for the first), its
 //      owner kind is the owner's file number and its owner the owner's record; the lines of
 //      a chain are live, and every live line belongs to exactly one chain.
+// Each data file is read once, in large blocks, keeping of each slot only the bytes these
+// rules look at; each index is walked once; so the check costs about one read of the files.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <set>
 
 #include "records/byte_order.h"
 #include "records/index_check.h"
@@ -30,45 +31,92 @@ const char* const kUsage =
     "  key index against its data file and tree rules, and every line chain. Lists what is\n"
     "  wrong and exits with status 1 when anything is.\n";
 
-bool is_free(const std::string& r) { return r.compare(0, 6, std::string(6, '\xff')) == 0; }
+// The bytes of a data file's slots that the check looks at: the first 16 (the free mark, and
+// the header of slot 0) and the fields its indexes, chains and line links use, kept one
+// range after another, slot n at n x width.
+struct Slots {
+  std::vector<std::pair<int, int>> ranges;   // [from, to) of the record, ascending, apart
+  int width = 0;
+  std::string bytes;
+  std::map<int, int> offsets;                // kept fields' offsets in the kept bytes
+
+  Slots(const FileDef& file, const std::vector<int>& fields) {
+    std::map<int, int> at = data_field_offsets(file);
+    std::vector<std::pair<int, int>> wanted = {{0, std::min(16, file.record_length)}};
+    for (int f : fields)
+      for (const FieldDef& d : file.fields)
+        if (d.part == 2 && d.number == f) wanted.emplace_back(at[f], std::min(at[f] + d.width, file.record_length));
+    std::sort(wanted.begin(), wanted.end());
+    for (const auto& w : wanted) {
+      if (!ranges.empty() && w.first <= ranges.back().second) ranges.back().second = std::max(ranges.back().second, w.second);
+      else ranges.push_back(w);
+    }
+    for (const auto& [from, to] : ranges) width += to - from;
+    for (int f : fields) offsets[f] = kept(at.count(f) ? at[f] : 0);
+  }
+  // Where byte `offset` of a record lies in its kept bytes.
+  int kept(int offset) const {
+    int base = 0;
+    for (const auto& [from, to] : ranges) {
+      if (offset >= from && offset < to) return base + offset - from;
+      base += to - from;
+    }
+    return 0;
+  }
+  void take(const char* records, int32_t count, int length) {
+    for (int32_t n = 0; n < count; ++n)
+      for (const auto& [from, to] : ranges) bytes.append(records + static_cast<size_t>(n) * length + from, to - from);
+  }
+  int32_t count() const { return static_cast<int32_t>(bytes.size() / width); }
+  const char* at(int32_t n) const { return bytes.data() + static_cast<size_t>(n) * width; }
+  // A free slot starts with six bytes 255.
+  bool free(int32_t n) const {
+    const char* r = at(n);
+    for (int i = 0; i < 6 && i < width; ++i)
+      if (r[i] != '\xff') return false;
+    return true;
+  }
+  bool live(int32_t n) const { return n > 0 && n < count() && !free(n); }
+};
 
 struct Checker {
   std::string application, company;
   const Dictionary& dict;            // the installation's compiled dictionary
   const Dictionary* source;          // the source dictionary (chains), may be null
   std::vector<std::string> problems;
-  std::map<int, std::vector<std::string>> records;   // data files by number
+  std::map<int, Slots> records;      // data files by number
   std::map<int, std::string> names;
 
   void problem(int file, const std::string& text) { problems.push_back(names[file] + ": " + text); }
 
-  int32_t field32(int file, const std::string& r, int field) {
-    std::map<int, int> offsets = data_field_offsets(*dict.file(file));
-    return get_be32(&r[offsets[field]]);
+  // The fields of data file `file` the check reads: index keys, chain ends, line links.
+  std::vector<int> fields_read(int file) const {
+    std::vector<int> out;
+    for (const IndexDef& x : dict.indexes)
+      if (x.data_file == file) out.insert(out.end(), x.fields.begin(), x.fields.end());
+    if (!source) return out;
+    for (const ChainDef& c : source->chains)
+      if (c.owner_file == file) out.insert(out.end(), {c.first_field, c.last_field});
+    for (const LinesDef& l : source->lines)
+      if (l.file == file) out.insert(out.end(), {l.kind_field, l.owner_field, l.next_field, l.previous_field});
+    return out;
   }
-  int field8(int file, const std::string& r, int field) {
-    std::map<int, int> offsets = data_field_offsets(*dict.file(file));
-    return static_cast<uint8_t>(r[offsets[field]]);
-  }
-  bool live(int file, int32_t n) {
-    const auto& all = records[file];
-    return n > 0 && static_cast<size_t>(n) < all.size() && !is_free(all[n]);
-  }
+  int offset(int file, int field) { return records.at(file).offsets.at(field); }
 
   void check_data_file(const FileDef& f) {
-    const std::vector<std::string>& all = records[f.number];
-    if (all.empty()) {
+    const Slots& all = records.at(f.number);
+    if (all.count() == 0) {
       problem(f.number, "the file has no header record");
       return;
     }
-    const std::string& h = all[0];
+    const char* h = all.at(0);
     int32_t next_free = get_be32(&h[0]), in_use = get_be32(&h[4]), capacity = get_be32(&h[8]),
             last_used = get_be32(&h[12]);
     int32_t live_count = 0, highest = 0;
-    for (size_t n = 1; n < all.size(); ++n)
-      if (!is_free(all[n])) {
+    for (int32_t n = 1; n < all.count(); ++n)
+      if (!all.free(n)) {
         ++live_count;
-        highest = static_cast<int32_t>(n);
+        highest = n;
       }
     if (in_use != live_count)
       problem(f.number, "header in_use is " + std::to_string(in_use) + ", " + std::to_string(live_count) + " slots are live");
@@ -76,77 +124,98 @@ struct Checker {
       problem(f.number, "header last_used is " + std::to_string(last_used) + ", the highest live slot is " + std::to_string(highest));
     if (next_free < 1 || next_free > capacity + 1)
       problem(f.number, "header next_free " + std::to_string(next_free) + " is outside 1.." + std::to_string(capacity + 1));
-    if (static_cast<int32_t>(all.size()) - 1 < capacity)
-      problem(f.number, "the file provides " + std::to_string(all.size() - 1) + " slots, its capacity is " + std::to_string(capacity));
+    if (all.count() - 1 < capacity)
+      problem(f.number, "the file provides " + std::to_string(all.count() - 1) + " slots, its capacity is " + std::to_string(capacity));
     if (highest > capacity)
       problem(f.number, "slot " + std::to_string(highest) + " is live beyond the capacity " + std::to_string(capacity));
   }
 
+  // The tree's keys come out of one walk, each once (they ascend strictly); each names its
+  // record in its last four bytes, so it is compared with the key that record calls for.
   void check_index(const IndexDef& x, int16_t handle) {
-    std::vector<std::string> keys;
-    IndexReport report = ::check_index(handle, &keys);
+    std::vector<std::string> present;
+    IndexReport report = ::check_index(handle, &present);
     if (!report.sound) {
       // The keys of a broken tree say nothing about the data file; its repair is a rebuild.
       problem(x.number, "the tree is not sound: " + report.problem);
       return;
     }
-    std::multiset<std::string> present(keys.begin(), keys.end());
-    const auto& all = records[x.data_file];
-    for (size_t n = 1; n < all.size(); ++n) {
-      if (is_free(all[n])) continue;
-      std::string key = record_key(dict, x, all[n], static_cast<int32_t>(n));
-      size_t count = present.count(key);
-      if (count != 1)
-        problem(x.number, "the key of record " + std::to_string(n) + " of file " + std::to_string(x.data_file) +
-                              (count == 0 ? " is missing" : " is present " + std::to_string(count) + " times"));
-      present.erase(key);
+    const Slots& all = records.at(x.data_file);
+    std::vector<std::pair<int, int>> parts;   // offset and width of each key field
+    size_t key_length = 4;
+    for (int f : x.fields) {
+      const FieldDef* def = dict.field(x.data_file, 2, f);
+      parts.emplace_back(offset(x.data_file, f), def ? def->width : 0);
+      key_length += parts.back().second;
     }
-    for (const std::string& key : present)
-      problem(x.number, "key " + quote_bytes(key.substr(0, key.size() - 4)) + " of record " +
-                            std::to_string(get_be32(&key[key.size() - 4])) + " has no live record of its own");
+    auto calls_for = [&](const std::string& key, int32_t n) {
+      if (key.size() != key_length) return false;
+      size_t at = 0;
+      for (const auto& [from, width] : parts) {
+        if (key.compare(at, width, all.at(n) + from, width) != 0) return false;
+        at += width;
+      }
+      return true;
+    };
+    std::vector<bool> matched(static_cast<size_t>(all.count()), false);
+    std::vector<const std::string*> extra;
+    for (const std::string& key : present) {
+      const int32_t n = get_be32(&key[key.size() - 4]);   // a sound tree's keys have 4 bytes or more
+      if (all.live(n) && calls_for(key, n)) matched[n] = true;
+      else extra.push_back(&key);
+    }
+    for (int32_t n = 1; n < all.count(); ++n)
+      if (!all.free(n) && !matched[n])
+        problem(x.number, "the key of record " + std::to_string(n) + " of file " + std::to_string(x.data_file) + " is missing");
+    for (const std::string* key : extra)
+      problem(x.number, "key " + quote_bytes(key->substr(0, key->size() - 4)) + " of record " +
+                            std::to_string(get_be32(&(*key)[key->size() - 4])) + " has no live record of its own");
   }
 
   void check_chains(const LinesDef& lines) {
-    const auto& all = records[lines.file];
-    std::map<int32_t, int> claimed;
+    const Slots& all = records.at(lines.file);
+    const int next_at = offset(lines.file, lines.next_field), previous_at = offset(lines.file, lines.previous_field),
+              kind_at = offset(lines.file, lines.kind_field), owner_at = offset(lines.file, lines.owner_field);
+    auto kind = [&](int32_t line) { return static_cast<uint8_t>(all.at(line)[kind_at]); };
+    auto owner = [&](int32_t line) { return get_be32(all.at(line) + owner_at); };
+    std::vector<bool> claimed(static_cast<size_t>(all.count()), false);
     for (const ChainDef& c : source->chains) {
       if (c.line_file != lines.file || !records.count(c.owner_file)) continue;
-      const auto& owners = records[c.owner_file];
-      for (size_t o = 1; o < owners.size(); ++o) {
-        if (is_free(owners[o])) continue;
-        std::string who = "record " + std::to_string(o) + " of file " + std::to_string(c.owner_file);
-        int32_t first = field32(c.owner_file, owners[o], c.first_field);
-        int32_t last = field32(c.owner_file, owners[o], c.last_field);
-        int32_t previous = 0, line = first;
-        size_t steps = 0;
+      const Slots& owners = records.at(c.owner_file);
+      const int first_at = offset(c.owner_file, c.first_field), last_at = offset(c.owner_file, c.last_field);
+      for (int32_t o = 1; o < owners.count(); ++o) {
+        if (owners.free(o)) continue;
+        auto who = [&] { return "record " + std::to_string(o) + " of file " + std::to_string(c.owner_file); };
+        int32_t last = get_be32(owners.at(o) + last_at);
+        int32_t previous = 0, line = get_be32(owners.at(o) + first_at);
         while (line != 0) {
-          if (!live(lines.file, line)) {
-            problem(lines.file, "the chain of " + who + " reaches line " + std::to_string(line) + ", which is not live");
+          if (!all.live(line)) {
+            problem(lines.file, "the chain of " + who() + " reaches line " + std::to_string(line) + ", which is not live");
             break;
           }
-          if (++claimed[line] > 1 || ++steps > all.size()) {
-            problem(lines.file, "line " + std::to_string(line) + " is reached twice (chain of " + who + ")");
+          if (claimed[line]) {
+            problem(lines.file, "line " + std::to_string(line) + " is reached twice (chain of " + who() + ")");
             break;
           }
-          const std::string& r = all[line];
-          if (field32(lines.file, r, lines.previous_field) != previous)
-            problem(lines.file, "line " + std::to_string(line) + " names " + std::to_string(field32(lines.file, r, lines.previous_field)) +
-                                    " as its previous line, the chain of " + who + " has " + std::to_string(previous));
-          if (field8(lines.file, r, lines.kind_field) != c.owner_file || field32(lines.file, r, lines.owner_field) != static_cast<int32_t>(o))
-            problem(lines.file, "line " + std::to_string(line) + " in the chain of " + who + " names owner kind " +
-                                    std::to_string(field8(lines.file, r, lines.kind_field)) + " record " +
-                                    std::to_string(field32(lines.file, r, lines.owner_field)));
+          claimed[line] = true;
+          const char* r = all.at(line);
+          if (get_be32(r + previous_at) != previous)
+            problem(lines.file, "line " + std::to_string(line) + " names " + std::to_string(get_be32(r + previous_at)) +
+                                    " as its previous line, the chain of " + who() + " has " + std::to_string(previous));
+          if (kind(line) != c.owner_file || owner(line) != o)
+            problem(lines.file, "line " + std::to_string(line) + " in the chain of " + who() + " names owner kind " +
+                                    std::to_string(kind(line)) + " record " + std::to_string(owner(line)));
           previous = line;
-          line = field32(lines.file, r, lines.next_field);
+          line = get_be32(r + next_at);
         }
         if (line == 0 && previous != last)
-          problem(lines.file, "the chain of " + who + " ends at line " + std::to_string(previous) + ", its last field says " + std::to_string(last));
+          problem(lines.file, "the chain of " + who() + " ends at line " + std::to_string(previous) + ", its last field says " + std::to_string(last));
       }
     }
-    for (size_t n = 1; n < all.size(); ++n)
-      if (!is_free(all[n]) && !claimed.count(static_cast<int32_t>(n)))
-        problem(lines.file, "line " + std::to_string(n) + " (owner kind " + std::to_string(field8(lines.file, all[n], lines.kind_field)) +
-                                " record " + std::to_string(field32(lines.file, all[n], lines.owner_field)) + ") belongs to no chain");
+    for (int32_t n = 1; n < all.count(); ++n)
+      if (!all.free(n) && !claimed[n])
+        problem(lines.file, "line " + std::to_string(n) + " (owner kind " + std::to_string(kind(n)) + " record " +
+                                std::to_string(owner(n)) + ") belongs to no chain");
   }
 };
 
@@ -175,9 +244,17 @@ bool check_company(const std::string& app, const std::string& company, const Sou
       continue;
     }
     if (f.kind != 'M') continue;
-    rc = read_all_records(path, f.record_length, c.records[f.number]);
-    if (rc != 0) c.problem(f.number, "cannot be read: " + result_text(rc));
-    else c.check_data_file(f);
+    Slots& slots = c.records.try_emplace(f.number, f, c.fields_read(f.number)).first->second;
+    rc = read_file_blocks(path, f.record_length, [&](int32_t, const char* block, int32_t count) {
+      slots.take(block, count, f.record_length);
+    });
+    if (rc == 0) {
+      c.check_data_file(f);
+      continue;
+    }
+    // What an unreadable file holds says nothing about its indexes and chains.
+    c.problem(f.number, "cannot be read: " + result_text(rc));
+    c.records.erase(f.number);
   }
   CompanyFiles files;
   std::string failed;

@@ -1,8 +1,10 @@
 // Installation files written through the file services.
 #include "tools/file_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/dos_file.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
 
@@ -87,19 +89,34 @@ int16_t create_index_file(const std::string& path, int node_size, int32_t nodes,
   return write_file(path, node_size, all);
 }
 
-int16_t read_all_records(const std::string& path, int length, std::vector<std::string>& records) {
+int16_t read_file_blocks(const std::string& path, int length,
+                         const std::function<void(int32_t, const char*, int32_t)>& take) {
+  if (length < 1 || length > INT16_MAX) return FS_SHORT;
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   int16_t handle = -1;
   int16_t rc = fs_open(name.data(), 0, &handle);
   if (rc != 0) return rc;
-  records.clear();
-  std::string buffer(length, '\0');
-  for (int32_t n = 0;; ++n) {
-    rc = fs_read(buffer.data(), n, static_cast<int16_t>(length), handle);
-    if (rc != 0) break;
-    records.push_back(buffer);
+  const int64_t size = platform::dos_seek(handle, 0, 2);
+  const int64_t records = size / length;
+  const int32_t per_block = INT16_MAX / length;
+  std::vector<char> block(static_cast<size_t>(per_block) * length);
+  if (size < 0) rc = FS_UNCLASSIFIED;
+  for (int64_t first = 0; rc == 0 && first < records; first += per_block) {
+    const auto count = static_cast<int32_t>(std::min<int64_t>(per_block, records - first));
+    rc = fs_seek(handle, static_cast<int32_t>(first * length));
+    if (rc == 0) rc = fs_read(block.data(), -1, static_cast<int16_t>(count * length), handle);
+    if (rc == 0) take(static_cast<int32_t>(first), block.data(), count);
   }
   fs_close(handle);
-  return rc == FS_SHORT ? 0 : rc;
+  return rc;
+}
+
+int16_t read_all_records(const std::string& path, int length, std::vector<std::string>& records) {
+  records.clear();
+  int16_t rc = read_file_blocks(path, length, [&](int32_t, const char* bytes, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) records.emplace_back(bytes + static_cast<size_t>(i) * length, length);
+  });
+  if (rc != 0) records.clear();
+  return rc;
 }

@@ -2,6 +2,7 @@
 // order (dictionary, messages, help), data files with every slot free, and empty key indexes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ int16_t create_data_file(const std::string& path, int length, int32_t capacity);
 int16_t create_index_file(const std::string& path, int node_size, int32_t nodes, int key_length,
                           int order, int max_height);
 
-// Reads a whole file through the file services into `records` (record 0 included) by its
-// length; gives 0 or the result of the failed open or read.
+// Reads the whole records of a file through the file services in blocks of as many records
+// as one transfer takes, one buffer for all, and gives each block to `take` (its first
+// record's number, its records one after another, their count); a partial record at the end
+// is left out. Gives 0 or the result of the failed open, seek or read.
+int16_t read_file_blocks(const std::string& path, int length,
+                         const std::function<void(int32_t, const char*, int32_t)>& take);
+// Reads a whole file into `records` (record 0 included) by its length, as read_file_blocks.
 int16_t read_all_records(const std::string& path, int length, std::vector<std::string>& records);

@@ -80,6 +80,15 @@ TEST_F(Demo, EachPlantedFaultIsFoundAlone) {
       {"previous link", 16, offset(16, 3, 7), be32(9), {"QPAY0116.DAT: line 3 names 9 as its previous line"}},
       {"owner's last field", 1, offset(1, 1, 9), be32(5), {"QPAY0116.DAT: the chain of record 1 of file 1 ends at line 6, its last field says 5"}},
       {"owner kind", 17, offset(17, 4, 308), std::string(1, '\x0b'), {"QPAY0117.DAT: line 4 in the chain of record 1 of file 1 names owner kind 11"}},
+      {"live slot in a later block of the file", 1, 150L * 640, std::string(6, '\0'),
+       {"QPAY0101.DAT: header in_use is 20, 21 slots are live",
+        "QPAY0101.DAT: header last_used is 20, the highest live slot is 150",
+        "QPAY0102.DAT: the key of record 150 of file 1 is missing",
+        "QPAY0103.DAT: the key of record 150 of file 1 is missing",
+        "QPAY0104.DAT: the key of record 150 of file 1 is missing",
+        "QPAY0116.DAT: the chain of record 150 of file 1 reaches line -1, which is not live",
+        "QPAY0117.DAT: the chain of record 150 of file 1 reaches line -1, which is not live",
+        "QPAY0118.DAT: the chain of record 150 of file 1 reaches line -1, which is not live"}},
       {"line outside every chain", 1, offset(1, 1, 10), be32(0) + be32(0), {"QPAY0117.DAT: line 4 (owner kind 1 record 1) belongs to no chain"}},
   };
   for (const Fault& f : faults) {
