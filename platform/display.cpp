@@ -40,6 +40,7 @@ void DisplayState::reset() {
   host_valid = false;
   host_cursor_row = -1;
   host_cursor_column = -1;
+  host_attribute = -1;
   bells = 0;
   bytes_written = 0;
   notice_shown = false;

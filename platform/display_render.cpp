@@ -57,10 +57,45 @@ void append_utf8(std::string& out, char32_t code) {
 // CGA colour bits are blue (1), green (2), red (4); SGR counts red (1), green (2), blue (4).
 int sgr_colour(int cga) { return (cga & 1) << 2 | (cga & 2) | (cga & 4) >> 2; }
 
-void append_cursor_move(std::string& out, int row, int column) {
+std::string cursor_move(int row, int column) {
   char move[32];
   snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, column + 1);
+  return move;
+}
+
+// Where the host terminal's cursor stands and which colours are in force while a refresh
+// is put together (-1: unknown).
+struct HostPosition {
+  int row = -1;
+  int column = -1;
+  int attribute = -1;
+  bool moved = false;  // a cursor move was sent
+};
+
+// Brings the host cursor to (row, column). On the same row, the unchanged cells in between
+// are sent again instead when they are in the colours in force and take fewer bytes than
+// the move.
+void go_to(std::string& out, HostPosition& host, int row, int column) {
+  if (row == host.row && column == host.column) return;
+  const std::string move = cursor_move(row, column);
+  if (row == host.row && column > host.column && host.column >= 0) {
+    std::string gap;
+    int c = host.column;
+    for (; c < column && gap.size() <= move.size(); ++c) {
+      const uint16_t cell = display_state.host_cells[row][c];
+      if (cell >> 8 != host.attribute) break;
+      append_utf8(gap, cp437_glyph(static_cast<uint8_t>(cell & 0xFF)));
+    }
+    if (c == column && gap.size() <= move.size()) {
+      out += gap;
+      host.column = column;
+      return;
+    }
+  }
   out += move;
+  host.row = row;
+  host.column = column;
+  host.moved = true;
 }
 
 void send(const std::string& bytes) {
@@ -94,35 +129,39 @@ std::string display_render() {
   DisplayState& d = display_state;
   std::string out;
   bool repaint = !d.host_valid;
-  if (repaint) out += "\x1b[0m\x1b[H\x1b[2J";
-  int host_row = -1;  // where the host terminal's cursor stands, -1 unknown
-  int host_column = -1;
-  int host_attribute = -1;  // the SGR attribute in force, -1 unknown
+  HostPosition host;
+  if (repaint) {
+    out += "\x1b[0m\x1b[H\x1b[2J";
+  } else {
+    host.row = d.host_cursor_row;
+    host.column = d.host_cursor_column;
+    host.attribute = d.host_attribute;
+  }
   bool drawn = false;
   for (int row = 0; row < kDisplayRows; ++row) {
     for (int column = 0; column < kDisplayColumns; ++column) {
       uint16_t cell = d.cells[row][column];
       if (!repaint && d.host_cells[row][column] == cell) continue;
-      if (!drawn) out.insert(0, "\x1b[?25l");
       drawn = true;
-      if (row != host_row || column != host_column) append_cursor_move(out, row, column);
+      go_to(out, host, row, column);
       int attribute = cell >> 8;
-      if (attribute != host_attribute) out += display_sgr(static_cast<uint8_t>(attribute));
-      host_attribute = attribute;
+      if (attribute != host.attribute) out += display_sgr(static_cast<uint8_t>(attribute));
+      host.attribute = attribute;
       append_utf8(out, cp437_glyph(static_cast<uint8_t>(cell & 0xFF)));
       d.host_cells[row][column] = cell;
-      host_row = row;
-      host_column = column + 1;  // past the last column the position is not relied on
+      host.column = column + 1;  // past the last column the position is not relied on
     }
   }
   d.host_valid = true;
-  if (drawn || d.cursor_row != d.host_cursor_row || d.cursor_column != d.host_cursor_column ||
-      repaint) {
-    append_cursor_move(out, d.cursor_row, d.cursor_column);
-    d.host_cursor_row = d.cursor_row;
-    d.host_cursor_column = d.cursor_column;
+  go_to(out, host, d.cursor_row, d.cursor_column);
+  d.host_cursor_row = d.cursor_row;
+  d.host_cursor_column = d.cursor_column;
+  d.host_attribute = host.attribute;
+  // The cursor is hidden while it jumps about the screen.
+  if (drawn && host.moved) {
+    out.insert(0, "\x1b[?25l");
+    out += "\x1b[?25h";
   }
-  if (drawn) out += "\x1b[?25h";
   for (; d.bells > 0; --d.bells) out += '\a';
   return out;
 }

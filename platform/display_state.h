@@ -16,6 +16,7 @@ struct DisplayState {
   bool host_valid;
   int host_cursor_row;  // where the host terminal's cursor was left
   int host_cursor_column;
+  int host_attribute;   // the CGA attribute whose colours the host has in force, -1 unknown
   int bells;  // bells to sound at the next refresh
   uint64_t bytes_written;
   bool notice_shown;  // the host terminal shows the too-small notice

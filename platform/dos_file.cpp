@@ -25,11 +25,73 @@ enum class Kind : uint8_t {
   stream,           // a device, an output file or a pipe: plain write
 };
 
+// The regions a handle holds write-locked, merged and split as the system merges and splits
+// its locks. The set never names a byte the handle does not hold: when it has no room for a
+// region it leaves the region out, which costs only the lock checks a transfer there makes.
+class HeldRegions {
+ public:
+  // True when [offset, offset + length) lies wholly inside one held region.
+  bool covers(int64_t offset, int64_t length) const {
+    for (int i = 0; i < count_; ++i)
+      if (start_[i] <= offset && offset + length <= end_[i]) return true;
+    return false;
+  }
+  void add(int64_t offset, int64_t length) {
+    int64_t start = offset;
+    int64_t end = offset + length;
+    for (int i = 0; i < count_;) {
+      if (start_[i] <= end && start <= end_[i]) {   // overlapping or adjacent: one lock
+        if (start_[i] < start) start = start_[i];
+        if (end_[i] > end) end = end_[i];
+        drop(i);
+      } else {
+        ++i;
+      }
+    }
+    keep(start, end);
+  }
+  void remove(int64_t offset, int64_t length) {
+    const int64_t start = offset;
+    const int64_t end = offset + length;
+    for (int i = 0; i < count_;) {
+      if (start_[i] >= end || end_[i] <= start) {
+        ++i;
+        continue;
+      }
+      const int64_t left = start_[i];
+      const int64_t right = end_[i];
+      drop(i);
+      if (left < start) keep(left, start);
+      if (right > end) keep(end, right);
+      // The pieces kept lie outside the range: meeting them again changes nothing.
+    }
+  }
+  void clear() { count_ = 0; }
+
+ private:
+  static constexpr int kMost = 32;
+  void drop(int i) {
+    --count_;
+    start_[i] = start_[count_];
+    end_[i] = end_[count_];
+  }
+  void keep(int64_t start, int64_t end) {
+    if (count_ == kMost) return;
+    start_[count_] = start;
+    end_[count_] = end;
+    ++count_;
+  }
+  int count_ = 0;
+  int64_t start_[kMost] = {};
+  int64_t end_[kMost] = {};
+};
+
 struct Handle {
   Kind kind = Kind::free;
   int fd = -1;
   int64_t position = 0;
   int child_pid = -1;
+  HeldRegions held;
 };
 
 struct HandleTable {
@@ -37,7 +99,7 @@ struct HandleTable {
   HandleTable() { reset(); }
   void reset() {
     for (int h = 0; h < kHandleCount; ++h) slot[h] = Handle{};
-    for (int h = 0; h < 3; ++h) slot[h] = Handle{Kind::console, h, 0, -1};
+    for (int h = 0; h < 3; ++h) slot[h] = Handle{Kind::console, h, 0, -1, {}};
     slot[kAuxHandle].kind = Kind::aux;
     slot[kPrinterHandle].kind = Kind::printer_pending;
   }
@@ -60,7 +122,7 @@ int16_t lowest_free_handle() {
 
 int16_t take_handle(Kind kind, int fd, int child_pid) {
   int16_t h = lowest_free_handle();
-  handles.slot[h] = Handle{kind, fd, 0, child_pid};
+  handles.slot[h] = Handle{kind, fd, 0, child_pid, {}};
   return h;
 }
 
@@ -94,10 +156,12 @@ int open_shared(const std::string& path, int extra_flags, Share share) {
 }
 
 // Fails with EACCES (lock violation) when another open file holds a lock of the type's
-// conflict class over the range; gives 0 when the range is free.
-int check_region(int fd, short type, int64_t offset, int64_t length) {
+// conflict class over the range; gives 0 when the range is free. A range inside a region
+// the handle holds write-locked is free without asking: that lock excludes every other.
+int check_region(const Handle& h, short type, int64_t offset, int64_t length) {
+  if (h.held.covers(offset, length)) return 0;
   struct flock lock = range_lock(type, offset, length);
-  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return fail(errno);
+  if (fcntl(h.fd, F_OFD_GETLK, &lock) != 0) return fail(errno);
   if (lock.l_type != F_UNLCK) return fail(EACCES, kDosLockViolation);
   return 0;
 }
@@ -183,7 +247,7 @@ int32_t dos_read(int16_t handle, void* buffer, uint32_t length) {
   if (length == 0) return 0;
   switch (h->kind) {
     case Kind::file: {
-      if (check_region(h->fd, F_RDLCK, h->position, length) != 0) return -1;
+      if (check_region(*h, F_RDLCK, h->position, length) != 0) return -1;
       ssize_t n = pread(h->fd, buffer, length, h->position);
       if (n < 0) return fail(errno);
       h->position += n;
@@ -211,11 +275,11 @@ int32_t dos_write(int16_t handle, const void* buffer, uint32_t length) {
     int child_pid = -1;
     int fd = printer_connect("PRN", &child_pid);
     if (fd < 0) return -1;
-    *h = Handle{Kind::stream, fd, 0, child_pid};
+    *h = Handle{Kind::stream, fd, 0, child_pid, {}};
   }
   switch (h->kind) {
     case Kind::file: {
-      if (check_region(h->fd, F_WRLCK, h->position, length) != 0) return -1;
+      if (check_region(*h, F_WRLCK, h->position, length) != 0) return -1;
       ssize_t n = pwrite(h->fd, buffer, length, h->position);
       if (n < 0) return fail(errno);
       h->position += n;
@@ -258,8 +322,13 @@ static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, s
   if (h->kind != Kind::file) return static_cast<int16_t>(fail(EINVAL, kDosInvalidFunction));
   // A length of 0 would reach to the end of the file and beyond; it locks nothing.
   if (length <= 0) return 0;
+  // An unlock is forgotten first, so that even a failed one leaves no region counted held.
+  if (type == F_UNLCK) h->held.remove(offset, length);
   struct flock lock = range_lock(type, offset, length);
-  if (fcntl(h->fd, F_OFD_SETLK, &lock) == 0) return 0;
+  if (fcntl(h->fd, F_OFD_SETLK, &lock) == 0) {
+    if (type == F_WRLCK) h->held.add(offset, length);
+    return 0;
+  }
   if (errno == EAGAIN || errno == EACCES) return static_cast<int16_t>(fail(EACCES, kDosLockViolation));
   return static_cast<int16_t>(fail(errno));
 }

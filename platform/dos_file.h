@@ -15,8 +15,12 @@
 //      same file keeps them.
 //  (4) Before each read and write the handle's range is checked against other open files'
 //      locks (F_OFD_GETLK); a conflict fails the call with EACCES, as DOS's mandatory locks.
+//      A range lying wholly inside a region the handle holds write-locked needs no check:
+//      that lock excludes every other open file's lock over it. The handle keeps the
+//      regions its locks and unlocks leave held, and closing it forgets them.
 //  (5) Each handle keeps its own file position; reads and writes use pread/pwrite, so a
-//      record transfer costs the lock check and the transfer, two system calls.
+//      record transfer costs the lock check and the transfer, two system calls, and one
+//      inside a region the handle holds.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -59,7 +63,8 @@ int16_t dos_delete(const char* name);
 // Transfer at the handle's position, which then advances. Give the bytes moved or -1
 // (EACCES with DOS error 33 when another open file holds a lock over the range; reading
 // needs the range free of others' write locks). A data file's transfer is one lock check
-// and one pread/pwrite; a length of 0 moves nothing.
+// and one pread/pwrite, the pread/pwrite alone inside a region the handle holds locked; a
+// length of 0 moves nothing.
 int32_t dos_read(int16_t handle, void* buffer, uint32_t length);
 int32_t dos_write(int16_t handle, const void* buffer, uint32_t length);
 // Moves the position: whence 0 from the start, 1 from the current position, 2 from the end.

@@ -80,6 +80,8 @@ void exit_process(int status) {
   std::exit(status);
 }
 
+int process_id() { return static_cast<int>(getpid()); }
+
 void sleep_micros(int micros) {
   if (micros <= 0) return;
   struct timespec left {micros / 1000000, static_cast<long>(micros % 1000000) * 1000};

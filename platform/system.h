@@ -38,6 +38,9 @@ int exec_program(const char* path, char* const argv[]);
 // alive. Null (the default) means none.
 void set_exit_hook(void (*hook)(int status));
 
+// The process id (a seed that differs between stations started at the same moment).
+int process_id();
+
 // A short real sleep, in microseconds.
 void sleep_micros(int micros);
 

@@ -14,6 +14,7 @@
 #include "records/record_file.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -32,6 +33,11 @@ constexpr int kHeaderBytes = 16;
 constexpr int16_t kContextRecord = 58;
 constexpr int16_t kContextHeader = 72;
 constexpr int16_t kMaxRecordLength = INT16_MAX;
+// Between two attempts at a held header a station waits this long without a system call:
+// attempts back to back load the lock the holder itself needs for every transfer (eight
+// stations adding at once lost a quarter of the rate so), while the header is free only for
+// a moment between two adds of a busy holder, so a longer gap (5 us) starves the waiter.
+constexpr auto kHeaderRetryGap = std::chrono::microseconds(2);
 
 enum HeaderOffset : int { HDR_NEXT_FREE = 0, HDR_IN_USE = 4, HDR_CAPACITY = 8, HDR_LAST_USED = 12 };
 
@@ -237,7 +243,12 @@ int16_t unlock_record(int32_t record, int16_t handle) {
 
 int16_t lock_header(int16_t handle) {
   int16_t result = lock_record(0, handle);
-  while (result == FS_LOCKED) result = lock_record(0, handle);
+  while (result == FS_LOCKED) {
+    const auto until = std::chrono::steady_clock::now() + kHeaderRetryGap;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    result = lock_record(0, handle);
+  }
   return result;
 }
 

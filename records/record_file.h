@@ -41,7 +41,7 @@ int16_t record_is_live(int32_t record, int16_t handle);
 // File services 6 and 7 over one record of the file's record length. 0, 6 or a result.
 int16_t lock_record(int32_t record, int16_t handle);
 int16_t unlock_record(int32_t record, int16_t handle);
-// lock_record(0) repeated at once while the result is 6.
+// lock_record(0) repeated at once (a 2 us gap, no system call between) while the result is 6.
 int16_t lock_header(int16_t handle);
 // Reads and converts the 16 header bytes; a failure is shown with context 72.
 int16_t read_header(RecordHeader* header, int16_t handle);

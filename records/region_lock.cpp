@@ -194,7 +194,10 @@ void retry_pause() {
   constexpr int kShortest = 200;    // microseconds
   constexpr int kLongest = 2000;
   constexpr int kDoublings = 4;
-  if (retry.seed == 0) retry.seed = static_cast<uint32_t>(platform::now().second) * 2654435761u | 1;
+  // Stations started in the same second, or forked from one process, draw different pauses.
+  if (retry.seed == 0)
+    retry.seed = (static_cast<uint32_t>(platform::now().second) * 2654435761u ^
+                  static_cast<uint32_t>(platform::process_id()) * 40503u) | 1;
   retry.seed ^= retry.seed << 13;
   retry.seed ^= retry.seed >> 17;
   retry.seed ^= retry.seed << 5;

@@ -70,12 +70,65 @@ TEST_F(DisplayTest, RefreshSendsOnlyChangedCellsAndTheCursor) {
   display_put_cell(7, 0, 'C', 0x70);
   display_put_cell(8, 0, ' ', 0x07);  // as it already is: not sent
   bios_set_cursor(7, 1);
-  EXPECT_EQ(display_render(),
-            "\x1b[?25l\x1b[6;11H\x1b[37;40mAB\x1b[8;1H\x1b[30;47mC\x1b[8;2H\x1b[?25h");
+  // The colours of the last cell sent stay in force; the cursor is left just past "C".
+  EXPECT_EQ(display_render(), "\x1b[?25l\x1b[6;11HAB\x1b[8;1H\x1b[30;47mC\x1b[?25h");
   bios_set_cursor(0, 0);
   EXPECT_EQ(display_render(), "\x1b[1;1H");
   display_invalidate();
   EXPECT_GT(display_render().size(), 2000u);
+}
+
+// A typed character, a changed word and a window's row: only what differs, without moves,
+// colours or cursor hiding the host terminal does not need.
+TEST_F(DisplayTest, RefreshSendsNoRedundantMovesOrColours) {
+  for (int c = 0; c < 20; ++c) display_put_cell(22, 6 + c, 0xB0, 0x70);
+  bios_set_cursor(22, 6);
+  display_render();
+  struct Case {
+    const char* what;
+    void (*change)();
+    const char* bytes;
+  } cases[] = {
+      {"one character at the cursor, which moves on",
+       [] {
+         display_put_cell(22, 6, 'a', 0x70);
+         bios_set_cursor(22, 7);
+       },
+       "a"},
+      {"the cursor moved alone", [] { bios_set_cursor(22, 9); }, "\x1b[23;10H"},
+      {"a short unchanged gap in the same colours is sent again, not jumped",
+       [] {
+         display_put_cell(22, 9, 'b', 0x70);
+         display_put_cell(22, 12, 'c', 0x70);
+         bios_set_cursor(22, 13);
+       },
+       "b\xe2\x96\x91\xe2\x96\x91c"},
+      {"a gap in other colours is jumped",
+       [] {
+         display_put_cell(22, 0, 'x', 0x07);
+         display_put_cell(22, 2, 'y', 0x07);
+         bios_set_cursor(22, 13);
+       },
+       "\x1b[?25l\x1b[23;1H\x1b[37;40mx\x1b[23;3Hy\x1b[23;14H\x1b[?25h"},
+      {"a long gap is jumped",
+       [] {
+         display_put_cell(22, 14, 'd', 0x70);
+         display_put_cell(22, 25, 'e', 0x70);
+         bios_set_cursor(22, 26);
+       },
+       "\x1b[?25l\x1b[23;15H\x1b[30;47md\x1b[23;26He\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_EQ(display_render(), c.bytes);
+  }
+  // A repaint trusts nothing: colours and position are sent again.
+  display_invalidate();
+  display_put_cell(0, 0, 'z', 0x70);
+  const std::string out = display_render();
+  EXPECT_EQ(out.find("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[30;47mz"), 0u);
+  EXPECT_EQ(out.substr(out.size() - 14), "\x1b[23;27H\x1b[?25h");
 }
 
 TEST_F(DisplayTest, TeletypeWrapsScrollsAndKeepsCellAttributes) {

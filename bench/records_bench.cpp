@@ -1,0 +1,359 @@
+// The record layer beside its floor and SQLite, in one run on one file system: keyed add
+// with index upkeep, keyed search, read without waiting, write of a changed key and delete
+// over a file of n records; then keyed adds from 1, 2, 4 and 8 processes at once. Reports
+// operations per second, the ratios to the floor and to SQLite, and (strace installed) the
+// system calls per operation; for the processes the total rate, the p99 and the longest add.
+//
+//   bench_records [records ...] [--adds-per-process n]      the report (10000 100000, 5000)
+//   bench_records --count <program> <op> <dir> <records> <n>  n operations (for the counting)
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/records_bench.h"
+
+namespace records_bench {
+
+std::string code_of(int32_t ordinal) {
+  char code[16];
+  std::snprintf(code, sizeof code, "%06u",
+                static_cast<unsigned>((int64_t{ordinal} * 738197 + 12345) % 1000000));
+  return code;
+}
+
+void die(const char* program, const char* step, long detail) {
+  std::fprintf(stderr, "%s: %s failed (%ld)\n", program, step, detail);
+  std::exit(2);
+}
+
+namespace {
+
+enum Op { ADD, SEARCH, READ, CHANGE, DELETE, OP_COUNT };
+const char* const kOpNames[OP_COUNT] = {"add", "search", "read", "change", "delete"};
+const char* const kProgramNames[] = {"engine", "floor", "sqlite"};
+constexpr int kPrograms = 3;
+constexpr int32_t kCountedAdds = 1000;     // the add count leaves these records for the delete's
+constexpr int32_t kCountedDeletes = 500;
+
+using Clock = std::chrono::steady_clock;
+
+Program* new_program(int p) {
+  return p == 0 ? new_engine() : p == 1 ? new_floor() : new_sqlite();
+}
+
+std::string make_directory(const char* tag) {
+  char dir[64];
+  std::snprintf(dir, sizeof dir, "/tmp/bench_records_%s_XXXXXX", tag);
+  if (mkdtemp(dir) == nullptr) die("bench", "mkdtemp", 0);
+  return std::string(dir) + "/";
+}
+
+void remove_directory(const std::string& dir) {
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The operations of one phase, the same for every program: records and ordinals drawn from a
+// fixed seed; changed and deleted records distinct, the last record never deleted.
+struct Workload {
+  int32_t records;
+  std::vector<int32_t> searched, read, changed, deleted;
+  explicit Workload(int32_t n) : records(n) {
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<int32_t> ordinal(0, n - 1);
+    for (int i = 0; i < 100000; ++i) searched.push_back(ordinal(random));
+    for (int i = 0; i < 200000; ++i) read.push_back(ordinal(random) + 1);
+    std::vector<int32_t> all(static_cast<size_t>(n - 1));
+    for (int32_t r = 1; r < n; ++r) all[static_cast<size_t>(r - 1)] = r;
+    std::shuffle(all.begin(), all.end(), random);
+    changed.assign(all.begin(), all.begin() + n / 10);
+    deleted.assign(all.begin() + n / 10, all.begin() + n / 5);
+  }
+  int32_t size(Op op) const {
+    switch (op) {
+      case ADD: return records;
+      case SEARCH: return static_cast<int32_t>(searched.size());
+      case READ: return static_cast<int32_t>(read.size());
+      case CHANGE: return static_cast<int32_t>(changed.size());
+      default: return static_cast<int32_t>(deleted.size());
+    }
+  }
+  void step(Program& p, Op op, int32_t i) const {
+    char code[16];
+    switch (op) {
+      case ADD: p.add(i); break;
+      case SEARCH: p.search(searched[static_cast<size_t>(i)]); break;
+      case READ: p.read(read[static_cast<size_t>(i)]); break;
+      case CHANGE:
+        std::snprintf(code, sizeof code, "W%05d", i % 100000);
+        p.change_key(changed[static_cast<size_t>(i)], code);
+        break;
+      default: p.remove(deleted[static_cast<size_t>(i)]);
+    }
+  }
+};
+
+// The counting run's operations, on the state the phase left: adds of records n + 1...,
+// searches and reads of records already there, deletes of the records the adds left.
+void counted_step(Program& p, Op op, int32_t records, int32_t i) {
+  char code[16];
+  switch (op) {
+    case ADD: p.add(records + i); break;
+    case SEARCH: p.search(i); break;
+    case READ: p.read(1 + static_cast<int32_t>(int64_t{i} * 7919 % records)); break;
+    case CHANGE:
+      std::snprintf(code, sizeof code, "X%05d", i);
+      p.change_key(1 + static_cast<int32_t>(int64_t{i} * 7919 % (records - 1)), code);
+      break;
+    default: p.remove(records + 1 + i);
+  }
+}
+
+int count_main(char** argv) {
+  int p = 0;
+  while (p < kPrograms && std::strcmp(kProgramNames[p], argv[2]) != 0) ++p;
+  int op = 0;
+  while (op < OP_COUNT && std::strcmp(kOpNames[op], argv[3]) != 0) ++op;
+  if (p == kPrograms || op == OP_COUNT) return 1;
+  std::unique_ptr<Program> program(new_program(p));
+  program->open(argv[4]);
+  const int32_t records = std::atoi(argv[5]);
+  program->read(1);   // loads what a first statement loads, in both runs of a count
+  for (int32_t i = 0, n = std::atoi(argv[6]); i < n; ++i) counted_step(*program, static_cast<Op>(op), records, i);
+  program->close();
+  return 0;
+}
+
+// System calls of a counting run, by strace; -1 when it cannot count.
+long count_calls(const char* self, int program, Op op, const std::string& dir, int32_t records, int n) {
+  char out[] = "/tmp/bench_records_strace_XXXXXX";
+  const int fd = mkstemp(out);
+  if (fd < 0) return -1;
+  close(fd);
+  char command[1024];
+  std::snprintf(command, sizeof command, "strace -f -qq -c -o %s %s --count %s %s %s %d %d >/dev/null 2>&1",
+                out, self, kProgramNames[program], kOpNames[op], dir.c_str(), records, n);
+  long calls = -1;
+  if (std::system(command) == 0) {
+    if (FILE* file = std::fopen(out, "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, file) != nullptr) {
+        double seconds;
+        long usecs;
+        if (std::strstr(line, "total") != nullptr &&
+            std::sscanf(line, "%*s %lf %ld %ld", &seconds, &usecs, &calls) != 3) {
+          calls = -1;
+        }
+      }
+      std::fclose(file);
+    }
+  }
+  unlink(out);
+  return calls;
+}
+
+double calls_per_op(const char* self, int program, Op op, const std::string& dir, int32_t records) {
+  static const bool strace = std::system("command -v strace >/dev/null 2>&1") == 0;
+  if (!strace) return -1;
+  const int n = op == ADD ? kCountedAdds : op == DELETE ? kCountedDeletes : 1000;
+  const long many = count_calls(self, program, op, dir, records, n);
+  const long none = count_calls(self, program, op, dir, records, 0);
+  return many < 0 || none < 0 ? -1 : static_cast<double>(many - none) / n;
+}
+
+struct Figures {
+  double rate[kPrograms][OP_COUNT] = {};
+  double calls[kPrograms][OP_COUNT] = {};
+  int height = 0;
+};
+
+Figures measure(const char* self, int32_t records) {
+  Figures f;
+  const std::string dir = make_directory("single");
+  const Workload work(records);
+  std::unique_ptr<Program> programs[kPrograms];
+  for (int p = 0; p < kPrograms; ++p) {
+    programs[p].reset(new_program(p));
+    programs[p]->create(dir, records + kCountedAdds + 16);
+  }
+  for (int op = 0; op < OP_COUNT; ++op) {
+    for (int p = 0; p < kPrograms; ++p) {
+      // The floor descends as deep as the engine's tree, which the engine just left.
+      if (p == 1) programs[1]->follow(programs[0]->tree());
+      const int32_t n = work.size(static_cast<Op>(op));
+      const auto start = Clock::now();
+      for (int32_t i = 0; i < n; ++i) work.step(*programs[p], static_cast<Op>(op), i);
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      f.rate[p][op] = n / seconds;
+      f.calls[p][op] = calls_per_op(self, p, static_cast<Op>(op), dir, records);
+    }
+    if (op == SEARCH) f.height = programs[0]->tree().height;
+  }
+  for (auto& p : programs) p->close();
+  remove_directory(dir);
+  return f;
+}
+
+void print_figures(int32_t records, const Figures& f) {
+  std::printf("\n%d records, index height %d (ops per second; calls per operation)\n", records, f.height);
+  std::printf("%-7s %9s %9s %9s %8s %8s %7s %7s %7s\n", "op", "engine", "floor", "sqlite",
+              "x floor", "x sqlite", "c.eng", "c.floor", "c.sql");
+  for (int op = 0; op < OP_COUNT; ++op) {
+    std::printf("%-7s %9.0f %9.0f %9.0f %8.2f %8.2f %7.2f %7.2f %7.2f\n", kOpNames[op],
+                f.rate[0][op], f.rate[1][op], f.rate[2][op], f.rate[0][op] / f.rate[1][op],
+                f.rate[0][op] / f.rate[2][op], f.calls[0][op], f.calls[1][op], f.calls[2][op]);
+  }
+}
+
+// Several stations adding at once to one file.
+struct Crowd {
+  double rate = 0;        // adds per second, all stations together
+  double p99_us = 0;
+  double max_us = 0;
+};
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void run_station(const std::string& dir, int station, int32_t adds, int ready, int go) {
+  std::unique_ptr<Program> engine(new_engine());
+  engine->open(dir);
+  char byte = 1;
+  if (write(ready, &byte, 1) != 1 || read(go, &byte, 1) != 0) _exit(3);
+  std::vector<int64_t> times(static_cast<size_t>(adds) + 2);
+  times[0] = now_ns();
+  for (int32_t i = 0; i < adds; ++i) {
+    const int64_t start = now_ns();
+    engine->add(station * adds + i);
+    times[static_cast<size_t>(i) + 2] = now_ns() - start;
+  }
+  times[1] = now_ns();
+  engine->close();
+  FILE* out = std::fopen((dir + "times." + std::to_string(station)).c_str(), "wb");
+  if (out == nullptr || std::fwrite(times.data(), sizeof(int64_t), times.size(), out) != times.size()) _exit(4);
+  std::fclose(out);
+  _exit(0);
+}
+
+Crowd crowd(int stations, int32_t adds) {
+  const std::string dir = make_directory("crowd");
+  {
+    std::unique_ptr<Program> engine(new_engine());
+    engine->create(dir, stations * adds + 16);
+    engine->close();
+  }
+  int ready[2], go[2];
+  if (pipe(ready) != 0 || pipe(go) != 0) die("bench", "pipe", 0);
+  std::vector<pid_t> children;
+  for (int s = 0; s < stations; ++s) {
+    const pid_t pid = fork();
+    if (pid < 0) die("bench", "fork", s);
+    if (pid == 0) {
+      close(ready[0]);
+      close(go[1]);
+      run_station(dir, s, adds, ready[1], go[0]);
+    }
+    children.push_back(pid);
+  }
+  close(ready[1]);
+  close(go[0]);
+  char byte;
+  for (int s = 0; s < stations; ++s) {
+    if (read(ready[0], &byte, 1) != 1) die("bench", "station start", s);
+  }
+  close(go[1]);   // every station starts now
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("bench", "station", status);
+  }
+  close(ready[0]);
+  std::vector<int64_t> all;
+  int64_t first = INT64_MAX, last = 0;
+  for (int s = 0; s < stations; ++s) {
+    std::vector<int64_t> times(static_cast<size_t>(adds) + 2);
+    FILE* in = std::fopen((dir + "times." + std::to_string(s)).c_str(), "rb");
+    if (in == nullptr || std::fread(times.data(), sizeof(int64_t), times.size(), in) != times.size()) {
+      die("bench", "station times", s);
+    }
+    std::fclose(in);
+    first = std::min(first, times[0]);
+    last = std::max(last, times[1]);
+    all.insert(all.end(), times.begin() + 2, times.end());
+  }
+  std::sort(all.begin(), all.end());
+  remove_directory(dir);
+  Crowd c;
+  c.rate = static_cast<double>(all.size()) / (static_cast<double>(last - first) / 1e9);
+  c.p99_us = static_cast<double>(all[all.size() * 99 / 100]) / 1e3;
+  c.max_us = static_cast<double>(all.back()) / 1e3;
+  return c;
+}
+
+}  // namespace
+}  // namespace records_bench
+
+int main(int argc, char** argv) {
+  using namespace records_bench;
+  if (argc == 7 && std::strcmp(argv[1], "--count") == 0) return count_main(argv);
+  std::vector<int32_t> sizes;
+  int32_t adds = 5000;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--adds-per-process") == 0 && i + 1 < argc) {
+      adds = std::atoi(argv[++i]);
+    } else {
+      sizes.push_back(std::atoi(argv[i]));
+    }
+  }
+  if (sizes.empty()) sizes = {10000, 100000};
+  std::vector<Figures> figures;
+  for (int32_t records : sizes) {
+    figures.push_back(measure(argv[0], records));
+    print_figures(records, figures.back());
+  }
+  std::printf("\nkeyed adds from several processes at once, %d each\n", adds);
+  std::printf("%-9s %10s %9s %9s %9s\n", "stations", "adds/s", "x one", "p99 us", "max us");
+  Crowd one;
+  Crowd eight;
+  for (int stations : {1, 2, 4, 8}) {
+    const Crowd c = crowd(stations, adds);
+    if (stations == 1) one = c;
+    if (stations == 8) eight = c;
+    std::printf("%-9d %10.0f %9.2f %9.0f %9.0f\n", stations, c.rate, c.rate / one.rate, c.p99_us, c.max_us);
+  }
+  // The goals, on the first size given.
+  const Figures& f = figures.front();
+  struct Goal {
+    const char* text;
+    bool met;
+  } goals[] = {
+      {"add >= 0.8 x floor", f.rate[0][ADD] >= 0.8 * f.rate[1][ADD]},
+      {"add >= 1.0 x sqlite", f.rate[0][ADD] >= f.rate[2][ADD]},
+      {"search >= 0.85 x floor", f.rate[0][SEARCH] >= 0.85 * f.rate[1][SEARCH]},
+      {"search >= 1.0 x sqlite", f.rate[0][SEARCH] >= f.rate[2][SEARCH]},
+      {"read >= 0.8 x floor", f.rate[0][READ] >= 0.8 * f.rate[1][READ]},
+      {"read >= 2.5 x sqlite", f.rate[0][READ] >= 2.5 * f.rate[2][READ]},
+      {"read 2 calls", f.calls[0][READ] < 0 || f.calls[0][READ] <= 2.01},
+      {"8 stations >= 0.9 x one", eight.rate >= 0.9 * one.rate},
+      {"8 stations p99 <= 1 ms", eight.p99_us <= 1000},
+      {"8 stations max <= 20 ms", eight.max_us <= 20000},
+  };
+  std::printf("\ngoals (%d records):", sizes.front());
+  int failed = 0;
+  for (const Goal& g : goals) {
+    std::printf("\n  %-26s %s", g.text, g.met ? "met" : "NOT MET");
+    failed += !g.met;
+  }
+  std::printf("\n");
+  return failed == 0 ? 0 : 1;
+}

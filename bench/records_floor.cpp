@@ -1,0 +1,197 @@
+// The floor of the record-layer benchmark: for each operation exactly the system calls the
+// on-disk design needs, over files of the engine's layout, with no tree logic. A transfer
+// inside a region the program holds locked goes without a lock check; every other one is
+// checked first (F_OFD_GETLK), as the mandatory-lock rule asks. The index descent reads the
+// root and then nodes picked by hash among those in use, as many as the engine's height, and
+// writes back the leaf; splits and merges are left out.
+//
+//   add      lock header, read header, lock slot, read its free mark, write the record,
+//            index insert, write header, unlock header, unlock slot        8 + index
+//   index    lock header, read header, per level check + read, (update: check + write the
+//            leaf), unlock header                          3 + 2 x height (+ 2)
+//   search   index search, check + read the record
+//   read     check + read
+//   change   lock record, read, write, index delete, index insert, unlock record
+//   delete   lock record, read it, lock header, read header, write the free mark, write
+//            header, unlock header, unlock record, index delete
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "bench/records_bench.h"
+
+namespace records_bench {
+namespace {
+
+// Data header (host order): next free slot, records in use, capacity. Index header: the
+// tree shape the descent follows.
+constexpr int kDataHeaderBytes = 16;
+constexpr int kIndexHeaderBytes = 32;
+struct DataHeader {
+  int32_t next_free, in_use, capacity, last_used;
+};
+
+class Floor : public Program {
+ public:
+  const char* name() const override { return "floor"; }
+
+  void create(const std::string& directory, int32_t capacity) override {
+    const int32_t nodes = capacity / (kMaxKeys / 2) * 2 + 16;
+    fill(directory + "FLOOR.DAT", int64_t{capacity + 1} * kRecordLength);
+    fill(directory + "FLOOR.IDX", int64_t{nodes + 1} * kNodeSize);
+    open(directory);
+    DataHeader header{1, 0, capacity, 0};
+    put(data_, &header, kDataHeaderBytes, 0);
+  }
+
+  void open(const std::string& directory) override {
+    data_ = ::open((directory + "FLOOR.DAT").c_str(), O_RDWR | O_CLOEXEC);
+    index_ = ::open((directory + "FLOOR.IDX").c_str(), O_RDWR | O_CLOEXEC);
+    if (data_ < 0 || index_ < 0) die(name(), "open", 0);
+    uint8_t header[kIndexHeaderBytes];
+    get(index_, header, sizeof header, 0);
+    std::memcpy(&shape_, header, sizeof shape_);
+  }
+
+  void close() override {
+    ::close(data_);
+    ::close(index_);
+  }
+
+  void add(int32_t ordinal) override {
+    DataHeader header;
+    lock(data_, F_WRLCK, 0, kRecordLength);
+    get(data_, &header, kDataHeaderBytes, 0);
+    const int32_t slot = header.next_free;
+    const int64_t at = int64_t{slot} * kRecordLength;
+    lock(data_, F_WRLCK, at, kRecordLength);
+    get(data_, buffer_, 6, at);
+    std::memset(buffer_, 'a', kRecordLength);
+    put(data_, buffer_, kRecordLength, at);
+    index(ordinal, true);
+    header.next_free = slot + 1;
+    header.in_use += 1;
+    header.last_used = slot;
+    put(data_, &header, kDataHeaderBytes, 0);
+    lock(data_, F_UNLCK, 0, kRecordLength);
+    lock(data_, F_UNLCK, at, kRecordLength);
+  }
+
+  void search(int32_t ordinal) override {
+    index(ordinal, false);
+    read(ordinal + 1);
+  }
+
+  void read(int32_t record) override {
+    const int64_t at = int64_t{record} * kRecordLength;
+    check(data_, F_RDLCK, at, kRecordLength);
+    get(data_, buffer_, kRecordLength, at);
+  }
+
+  void change_key(int32_t record, const std::string& code) override {
+    const int64_t at = int64_t{record} * kRecordLength;
+    lock(data_, F_WRLCK, at, kRecordLength);
+    get(data_, buffer_, kRecordLength, at);
+    std::memcpy(buffer_, code.data(), kCodeLength);
+    put(data_, buffer_, kRecordLength, at);
+    index(record, true);
+    index(record + 1, true);
+    lock(data_, F_UNLCK, at, kRecordLength);
+  }
+
+  void remove(int32_t record) override {
+    const int64_t at = int64_t{record} * kRecordLength;
+    DataHeader header;
+    lock(data_, F_WRLCK, at, kRecordLength);
+    get(data_, buffer_, kRecordLength, at);
+    lock(data_, F_WRLCK, 0, kRecordLength);
+    get(data_, &header, kDataHeaderBytes, 0);
+    std::memset(buffer_, 0xFF, kRecordLength);
+    put(data_, buffer_, kRecordLength, at);
+    lock(data_, F_UNLCK, at, kRecordLength);
+    header.in_use -= 1;
+    put(data_, &header, kDataHeaderBytes, 0);
+    lock(data_, F_UNLCK, 0, kRecordLength);
+    index(record, true);
+  }
+
+  void follow(const TreeShape& shape) override {
+    uint8_t header[kIndexHeaderBytes] = {};
+    std::memcpy(header, &shape, sizeof shape);
+    put(index_, header, sizeof header, 0);
+    shape_ = shape;
+  }
+
+ private:
+  // A file of `size` bytes of 255, written 4 KiB at a time.
+  void fill(const std::string& path, int64_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) die(name(), "create", 0);
+    uint8_t block[4096];
+    std::memset(block, 0xFF, sizeof block);
+    for (int64_t at = 0; at < size; at += sizeof block) {
+      const auto n = static_cast<size_t>(size - at < 4096 ? size - at : 4096);
+      if (write(fd, block, n) != static_cast<ssize_t>(n)) die(name(), "create", at);
+    }
+    ::close(fd);
+  }
+
+  void lock(int fd, short type, int64_t at, int64_t length) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = at;
+    range.l_len = length;
+    if (fcntl(fd, F_OFD_SETLK, &range) != 0) die(name(), "lock", at);
+  }
+
+  void check(int fd, short type, int64_t at, int64_t length) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = at;
+    range.l_len = length;
+    if (fcntl(fd, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK) die(name(), "check", at);
+  }
+
+  void get(int fd, void* buffer, size_t length, int64_t at) {
+    if (pread(fd, buffer, length, at) != static_cast<ssize_t>(length)) die(name(), "read", at);
+  }
+
+  void put(int fd, const void* buffer, size_t length, int64_t at) {
+    if (pwrite(fd, buffer, length, at) != static_cast<ssize_t>(length)) die(name(), "write", at);
+  }
+
+  // One index operation under the header lock: the descent, and for an update the leaf
+  // written back.
+  void index(int32_t seed, bool update) {
+    lock(index_, F_WRLCK, 0, kNodeSize);
+    get(index_, node_, kIndexHeaderBytes, 0);
+    int64_t at = 0;
+    for (int level = 0; level < shape_.height; ++level) {
+      const uint32_t mixed = static_cast<uint32_t>(seed) * 2654435761u + static_cast<uint32_t>(level);
+      const int32_t node = level == 0 ? shape_.root : 1 + static_cast<int32_t>(mixed % static_cast<uint32_t>(shape_.nodes_in_use));
+      at = int64_t{node} * kNodeSize;
+      check(index_, F_RDLCK, at, kNodeSize);
+      get(index_, node_, kNodeSize, at);
+    }
+    if (update && at > 0) {
+      check(index_, F_WRLCK, at, kNodeSize);
+      put(index_, node_, kNodeSize, at);
+    }
+    lock(index_, F_UNLCK, 0, kNodeSize);
+  }
+
+  int data_ = -1;
+  int index_ = -1;
+  TreeShape shape_;
+  uint8_t buffer_[kRecordLength];
+  uint8_t node_[kNodeSize];
+};
+
+}  // namespace
+
+Program* new_floor() { return new Floor; }
+
+}  // namespace records_bench

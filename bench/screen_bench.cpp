@@ -1,0 +1,231 @@
+// Cost of the typical key-and-redraw steps on the emulated PC display, beside a full repaint
+// of the 80x25 screen in the same run: bytes written to the host terminal and time per step,
+// from the key's delivery to the next key read (the refresh included). The steps: typing one
+// character into a 20-character field in change mode and in insert mode, and opening and
+// closing the message window of a one-line message (6 rows of 62 columns). The host terminal
+// is /dev/null, so only the program's own work is timed.
+//
+//   bench_screen [repetitions]        the report (default 2000); exit 1 when a goal is missed
+//
+// Goals: one typed character under 64 bytes and under 0.1 ms; opening and closing a window
+// each no more than the share of a full repaint that its cells are of the screen.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "screen/field_edit.h"
+#include "screen/format.h"
+#include "screen/keys.h"
+#include "screen/message_window.h"
+#include "screen/video.h"
+#include "shell/startup.h"
+#include "shell/system_tables.h"
+#include "tests/support/video_stations.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Cost {
+  double nanos = 0;
+  double bytes = 0;
+};
+
+// The keys the steps read, and what each step cost: a step runs from a key's delivery (or a
+// begin_step) to the next key read, the refresh before that read included.
+struct Script {
+  std::string keys;
+  size_t next = 0;
+  bool timing = false;
+  Clock::time_point started;
+  uint64_t bytes_before = 0;
+  std::vector<Cost> steps;
+};
+Script script;
+
+void begin_step() {
+  script.timing = true;
+  script.bytes_before = platform::display_bytes_written();
+  script.started = Clock::now();
+}
+
+void end_step() {
+  platform::console_flush();
+  if (!script.timing) return;
+  const double nanos = std::chrono::duration<double, std::nano>(Clock::now() - script.started).count();
+  script.steps.push_back({nanos, static_cast<double>(platform::display_bytes_written() - script.bytes_before)});
+  script.timing = false;
+}
+
+int scripted_read() {
+  end_step();
+  if (script.next >= script.keys.size()) {
+    std::fprintf(stderr, "bench_screen: the script ran out of keys\n");
+    std::exit(2);
+  }
+  begin_step();
+  return static_cast<unsigned char>(script.keys[script.next++]);
+}
+
+bool scripted_available() { return script.next < script.keys.size(); }
+
+const ConsolePort kScriptedPort = {scripted_read, scripted_available, platform::console_write,
+                                   platform::console_flush};
+
+void start_script(const std::string& keys) {
+  script.keys = keys;
+  script.next = 0;
+  script.timing = false;
+  script.steps.clear();
+}
+
+// The mean of every `stride`-th step from `first`.
+Cost mean(size_t first, size_t stride) {
+  Cost total;
+  int count = 0;
+  for (size_t i = first; i < script.steps.size(); i += stride) {
+    total.nanos += script.steps[i].nanos;
+    total.bytes += script.steps[i].bytes;
+    ++count;
+  }
+  return {total.nanos / count, total.bytes / count};
+}
+
+void draw_base_screen() {
+  screen_reset();
+  screen_print_at(0, 0, ATTR_FRAME, "%-80s", "Screen bench");
+  for (int16_t r = 2; r < 20; ++r)
+    screen_print_at(r, 0, r % 3 == 0 ? ATTR_PROMPT : ATTR_NORMAL, "Line %02d %s", r,
+                    "the quick brown fox jumps over the lazy dog 0123456789");
+  screen_print_at(21, 0, ATTR_FRAME, "%*r", 80, static_cast<char>(box_char(1)));
+  screen_print_at(22, 0, ATTR_PROMPT, "%s", "Name:");
+  platform::console_flush();
+}
+
+// The host terminal forgets what it shows and gets every cell again.
+Cost full_repaint(int repetitions) {
+  double nanos = 0;
+  const uint64_t before = platform::display_bytes_written();
+  for (int i = 0; i < repetitions; ++i) {
+    platform::display_invalidate();
+    const Clock::time_point start = Clock::now();
+    platform::display_refresh();
+    nanos += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+  }
+  return {nanos / repetitions, static_cast<double>(platform::display_bytes_written() - before) / repetitions};
+}
+
+// Characters typed into a 20-character field holding "Payroll", 12 per entry from its
+// start, then RTN: in change mode each overwrites one position; in insert mode (F9 in an
+// entry of its own before) each shifts the rest of the text.
+Cost typing(int repetitions, bool insert) {
+  const std::string f9("\0\x43", 2);  // the PC keyboard's F9: zero byte, scan code 67
+  if (insert) {
+    start_script(f9 + "\r");
+    char value[21] = "";
+    field_edit(22, 6, 0, 20, value);
+  }
+  constexpr int kTyped = 12;
+  std::string keys;
+  for (int i = 0; i < repetitions; ++i) keys += std::string(kTyped, static_cast<char>('a' + i % 26)) + "\r";
+  start_script(keys);
+  for (int i = 0; i < repetitions; ++i) {
+    char value[21] = "Payroll";
+    field_edit(22, 6, 0, 20, value);
+  }
+  if (insert) {
+    start_script(f9 + "\r");
+    char value[21] = "";
+    field_edit(22, 6, 0, 20, value);
+  }
+  // Each entry's steps: the 12 characters, then RTN.
+  Cost total;
+  for (int k = 0; k < kTyped; ++k) {
+    const Cost c = mean(static_cast<size_t>(k), kTyped + 1);
+    total.nanos += c.nanos / kTyped;
+    total.bytes += c.bytes / kTyped;
+  }
+  return total;
+}
+
+// A one-line message's window (body, rule and footer) over the base screen: the opening
+// step runs from the call to the window's key read, the closing step from the key to the
+// return.
+struct WindowCost {
+  Cost open;
+  Cost close;
+  int cells = 0;
+};
+WindowCost window_steps(int repetitions) {
+  char lines[3][kMessageLineLength] = {"Record DEMO.DAT not found", "", ""};
+  std::memset(lines[1], box_char(1), 60);
+  std::snprintf(lines[2], kMessageLineLength, "%-60.60s",
+                "Message Number:  7/ 12I:   Program:QPAY01:    Version:02.00:");
+  start_script(std::string(static_cast<size_t>(repetitions), ' '));
+  for (int i = 0; i < repetitions; ++i) {
+    platform::console_flush();
+    begin_step();
+    message_window(3, ATTR_ERROR, lines);
+    end_step();
+  }
+  const MessageWindowLayout layout = message_window_layout(3, lines);
+  return {mean(0, 2), mean(1, 2), (layout.rows + 3) * 62};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::atoi(argv[1]) : 2000;
+  setenv("OSTYPE", "5", 1);
+  unsetenv("TERMNO");
+  // The host terminal is /dev/null; the report goes to the original standard output.
+  const int report_fd = dup(1);
+  const int null_fd = open(getenv("BENCH_HOST") ? getenv("BENCH_HOST") : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (report_fd < 0 || null_fd < 0 || dup2(null_fd, 1) < 0) return 2;
+  FILE* report = fdopen(report_fd, "w");
+
+  station_number();
+  video_stations::fill_pc_station(station_record);
+  select_screen_driver();
+  station_loaded = true;
+  set_console_port_for_tests(&kScriptedPort);
+  draw_base_screen();
+
+  full_repaint(repetitions / 10);  // warm up
+  const Cost full = full_repaint(repetitions);
+  const Cost change = typing(repetitions, false);
+  const Cost insert = typing(repetitions, true);
+  const WindowCost window = window_steps(repetitions);
+  const double share = window.cells / double(platform::kDisplayRows * platform::kDisplayColumns);
+
+  std::fprintf(report, "emulated PC display, host terminal /dev/null, %d repetitions\n", repetitions);
+  std::fprintf(report, "%-36s %10s %8s %9s %8s\n", "step", "ns", "ratio", "bytes", "ratio");
+  auto row = [&](const char* name, Cost c) {
+    std::fprintf(report, "%-36s %10.0f %8.4f %9.1f %8.4f\n", name, c.nanos, c.nanos / full.nanos,
+                 c.bytes, c.bytes / full.bytes);
+  };
+  row("full repaint (80x25)", full);
+  row("type one character (change mode)", change);
+  row("type one character (insert mode)", insert);
+  row("open message window", window.open);
+  row("close message window", window.close);
+  std::fprintf(report, "window: %d cells, %.4f of the screen\n", window.cells, share);
+  std::fprintf(report,
+               "goal: a typed character < 64 bytes and < 100000 ns; opening and closing each "
+               "<= %.4f x full repaint\n", share);
+  const bool typed_ok = change.bytes < 64 && insert.bytes < 64 && change.nanos < 1e5 && insert.nanos < 1e5;
+  const bool window_ok = window.open.bytes <= share * full.bytes && window.close.bytes <= share * full.bytes &&
+                         window.open.nanos <= share * full.nanos && window.close.nanos <= share * full.nanos;
+  std::fprintf(report, "typed character: %s; window: %s\n", typed_ok ? "met" : "MISSED",
+               window_ok ? "met" : "MISSED");
+  std::fclose(report);
+  return typed_ok && window_ok ? 0 : 1;
+}

@@ -1,0 +1,125 @@
+// Transfers inside regions a handle holds locked skip the lock check; everywhere else the
+// check still refuses ranges another process holds, after merges, splits and closes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos_file.h"
+#include "tests/support/platform_station.h"
+
+using namespace platform;
+using platform_test::OtherStation;
+using platform_test::TempDir;
+
+namespace {
+
+constexpr int kFileLength = 64;
+
+class HeldRegionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_handles_for_tests();
+    file_ = std::string(dir_.path()) + "HELD.DAT";
+    int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string bytes(kFileLength, 'h');
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), kFileLength);
+    close(fd);
+  }
+  void TearDown() override { reset_handles_for_tests(); }
+
+  // Another station holding [offset, offset + length) locked.
+  OtherStation holder(int64_t offset, int64_t length) const {
+    std::string file = file_;
+    return OtherStation([file, offset, length] {
+      int16_t h = dos_open(file.c_str(), Share::deny_none);
+      if (h < 0) return -last_errno();
+      return dos_lock(h, offset, length) == 0 ? 0 : -last_errno();
+    });
+  }
+
+  // 0 when the transfer of [offset, offset + length) went through, else the errno.
+  static int transfer(int16_t h, bool write, int64_t offset, uint32_t length) {
+    char buffer[kFileLength] = {};
+    if (dos_seek(h, offset, 0) != offset) return -1;
+    const int32_t moved = write ? dos_write(h, buffer, length) : dos_read(h, buffer, length);
+    return moved == static_cast<int32_t>(length) ? 0 : last_errno();
+  }
+
+  TempDir dir_;
+  std::string file_;
+};
+
+TEST_F(HeldRegionTest, OnlyRangesInsideHeldRegionsPassUnchecked) {
+  const int16_t h = dos_open(file_.c_str(), Share::deny_none);
+  ASSERT_GE(h, 0);
+  // Held: [0, 30) split by unlocking [10, 20), then [30, 40) joining the piece [20, 30).
+  ASSERT_EQ(dos_lock(h, 0, 30), 0);
+  ASSERT_EQ(dos_unlock(h, 10, 10), 0);
+  ASSERT_EQ(dos_lock(h, 30, 10), 0);
+  OtherStation middle = holder(10, 10);
+  OtherStation beyond = holder(40, 10);
+  ASSERT_EQ(middle.result(), 0);
+  ASSERT_EQ(beyond.result(), 0);
+  struct Case {
+    bool write;
+    int64_t offset;
+    uint32_t length;
+    int result;
+  } cases[] = {
+      {false, 0, 10, 0},        // the piece left of the split
+      {false, 20, 20, 0},       // across the joined pieces [20, 30) and [30, 40)
+      {true, 35, 5, 0},
+      {false, 5, 10, EACCES},   // reaching into the unlocked middle
+      {false, 10, 10, EACCES},
+      {false, 19, 2, EACCES},
+      {false, 39, 2, EACCES},   // one byte past the held end
+      {false, 40, 1, EACCES},   // just outside
+      {true, 40, 5, EACCES},
+      {false, 50, 10, 0},       // free of every lock
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.write ? "write " : "read ") << c.offset << "+" << c.length);
+    EXPECT_EQ(transfer(h, c.write, c.offset, c.length), c.result);
+    if (c.result != 0) {
+      EXPECT_EQ(last_dos_error(), 33);
+    }
+  }
+  dos_close(h);
+}
+
+TEST_F(HeldRegionTest, RegionsAreForgottenByUnlockAndClose) {
+  int16_t h = dos_open(file_.c_str(), Share::deny_none);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(dos_lock(h, 0, 20), 0);
+  ASSERT_EQ(dos_unlock(h, 0, 20), 0);
+  {
+    OtherStation other = holder(0, 10);
+    ASSERT_EQ(other.result(), 0);
+    EXPECT_EQ(transfer(h, false, 0, 10), EACCES);
+  }
+  ASSERT_EQ(dos_lock(h, 20, 20), 0);
+  ASSERT_EQ(dos_close(h), 0);
+  h = dos_open(file_.c_str(), Share::deny_none);   // the same handle number again
+  ASSERT_GE(h, 0);
+  OtherStation other = holder(20, 20);
+  ASSERT_EQ(other.result(), 0);
+  EXPECT_EQ(transfer(h, true, 25, 5), EACCES);
+  dos_close(h);
+}
+
+TEST_F(HeldRegionTest, ARegionHeldByAnotherHandleOfTheProcessIsChecked) {
+  const int16_t holding = dos_open(file_.c_str(), Share::deny_none);
+  const int16_t other = dos_open(file_.c_str(), Share::deny_none);
+  ASSERT_GE(holding, 0);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(dos_lock(holding, 0, 16), 0);
+  EXPECT_EQ(transfer(holding, true, 0, 16), 0);
+  EXPECT_EQ(transfer(other, false, 0, 16), EACCES);
+  dos_close(other);
+  dos_close(holding);
+}
+
+}  // namespace
