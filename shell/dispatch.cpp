@@ -46,7 +46,8 @@ struct DispatchState {
   char own_overlay[kOwnNameLength + 1] = "QPAY0002.OVR";
   int running = 0;   // dispatch_request frames with a program running
   // The request whose failure last sent the loop back to the module menu: when the same
-  // request fails again the module menu only leads back to it, so the loop goes to the shell.
+  // request fails again before the operator chose anything, the module menu only leads back
+  // to it, so the loop goes to the shell. Cleared when a menu waits for the operator.
   char fell_back_from[kRequestLength] = "";
 };
 DispatchState dispatch;
@@ -117,6 +118,8 @@ void install_executable(const char* own_overlay_name, const ProgramBinding* prog
 }
 
 const char* own_overlay_name() { return dispatch.own_overlay; }
+
+void operator_at_menu() { dispatch.fell_back_from[0] = 0; }
 
 void run_dispatcher(int argc, char** argv, const char* own_overlay_name,
                     const ProgramBinding* programs) {

@@ -63,3 +63,6 @@ void fall_back_to_module_menu(char* prefix, const char* application, int16_t num
 
 // The own overlay name of this executable (with the current version digits).
 const char* own_overlay_name();
+// A menu waits for the operator: the program the loop fell back to works, so a request that
+// fails again (the operator's new choice) falls back to the module menu again.
+void operator_at_menu();

@@ -140,6 +140,7 @@ int16_t select_menu(const char* const* items, int16_t count, int16_t mode) {
   bool numbers = count > 0 && items[count][0] == '#';
   auto column = static_cast<int16_t>(std::strlen(prompt));
   if (column > kColumns - kMenuInputLength) column = kColumns - kMenuInputLength;
+  operator_at_menu();
   for (;;) {
     show_menu_prompt(prompt);
     char input[kMenuInputLength + 1] = "";

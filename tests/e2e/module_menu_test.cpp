@@ -1,0 +1,212 @@
+// The payroll module menu in a demo installation, as an operator meets it: the header, the
+// working date kept across starts, another company, a program guarded by an authorization
+// code, requests for programs of other executables and applications, a station that is not
+// set up, and a station waiting while UTCONFIG.DAT is held.
+#include <string>
+
+#include "platform/dos_file.h"
+#include "tests/e2e/harness.h"
+#include "tests/support/menu_install.h"
+
+using e2e::Key;
+using e2e::Terminal;
+
+namespace {
+
+constexpr const char* kPrompt = "Select- Quit,Help,Date,New,#:";
+
+class ModuleMenu : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(install.ok()) << install.error(); }
+  // QPAY0002 at `station`, started as `make demo` starts it: from the user directory.
+  Terminal start(int station = 0) {
+    return Terminal(e2e::bin("QPAY0002"), install.environment(station), install.user());
+  }
+  // Texts with the installation's paths may wrap: these look at the rows joined end to end.
+  static size_t written(const Terminal& t, const std::string& text) {
+    std::string screen;
+    for (int r = 0; r < t.rows(); ++r) screen += t.row(r);
+    size_t count = 0;
+    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1))
+      ++count;
+    return count;
+  }
+  static bool wait_written(Terminal& t, const std::string& text) {
+    return t.wait_until([&] { return written(t, text) > 0; });
+  }
+  static void choose(Terminal& t, const std::string& typed) {
+    t.type(typed);
+    t.key(Key::Return);
+  }
+  menu_test::Installation install;
+};
+
+TEST_F(ModuleMenu, HeaderAndAWorkingDateKeptAcrossStarts) {
+  Terminal t = start();
+  ASSERT_SCREEN(t, t.wait_for(kPrompt));
+  ASSERT_SCREEN(t, t.settle());
+  const std::string top = t.row(0);
+  EXPECT_SCREEN(t, top.rfind("Solvanter+ Grande", 0) == 0);
+  EXPECT_SCREEN(t, t.text(0, 37, 7) == "Payroll");
+  EXPECT_SCREEN(t, top.substr(55, 17) == "Ver.QPAY00:02.00 ");
+  EXPECT_SCREEN(t, t.row(1).find(" 01-Solvanter Demo Manufacturing ") != std::string::npos);
+  EXPECT_SCREEN(t, t.text(21, 5, 7) == "F1=Help");
+  // The working date came from the system clock: a date of the 2000s.
+  EXPECT_SCREEN(t, top.substr(74, 1) == "." && top.substr(77, 1) == ".");
+
+  choose(t, "D");
+  ASSERT_SCREEN(t, t.wait_for_row(22, "Enter New Date"));
+  t.type("13/45/95");   // no such month or day
+  t.key(Key::Return);
+  ASSERT_SCREEN(t, t.wait_for_row(23, "Invalid entry."));
+  t.type("03/15/95");
+  t.key(Key::Return);
+  ASSERT_SCREEN(t, t.wait_until([&] { return t.text(0, 72, 8) == "03/15/95"; }));
+  ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt));
+  EXPECT_EQ(install.read_user("UTCONFIG.DAT").substr(810 + 786, 8), "03/15/95");
+
+  // Quit goes to the product shell; its Payroll choice starts the module menu again.
+  choose(t, "Q");
+  ASSERT_SCREEN(t, t.wait_for("Exit to the operating system"));
+  t.type("1");
+  ASSERT_SCREEN(t, t.wait_for(kPrompt));
+  ASSERT_SCREEN(t, t.wait_until([&] { return t.text(0, 72, 8) == "03/15/95"; }));
+  // 0 goes to the product shell as well, whose 0 ends the session.
+  choose(t, "0");
+  ASSERT_SCREEN(t, t.wait_for("Exit to the operating system"));
+  t.type("0");
+  EXPECT_EQ(t.wait_exit(), 0) << t.dump();
+}
+
+TEST_F(ModuleMenu, NewCompanyMustExistAndIsRemembered) {
+  ASSERT_TRUE(install.admin({"company", "add", "02", "Second Works"})) << install.error();
+  Terminal t = start();
+  ASSERT_SCREEN(t, t.wait_for(kPrompt));
+  choose(t, "N");
+  ASSERT_SCREEN(t, t.wait_for_row(22, "Enter New Company Number"));
+  static const struct { const char* typed; const char* message; } refused[] = {
+      {"77", "Company not set up for this application."},
+      {"00", "Invalid entry."},
+      {"./", "Invalid entry."},   // never a file name
+  };
+  for (const auto& r : refused) {
+    t.type(r.typed);
+    t.key(Key::Return);
+    ASSERT_SCREEN(t, t.wait_for_row(23, r.message)) << r.typed;
+    ASSERT_SCREEN(t, t.wait_for_row(22, "Enter New Company Number"));
+    ASSERT_SCREEN(t, t.settle());
+  }
+  t.type("02");
+  t.key(Key::Return);
+  ASSERT_SCREEN(t, t.wait_for_row(1, " 02-Second Works "));
+  ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt));
+  // Station 0's slot of the payroll record in the application table.
+  const std::string table = install.read_user("UTAPPLTB.DAT");
+  size_t record = table.find(std::string("QPAY\0", 5));
+  ASSERT_NE(record, std::string::npos);
+  EXPECT_EQ(table.substr(record + 5, 2), "02");
+
+  choose(t, "Q");
+  ASSERT_SCREEN(t, t.wait_for("Exit to the operating system"));
+  t.type("1");
+  ASSERT_SCREEN(t, t.wait_for_row(1, " 02-Second Works "));
+}
+
+TEST_F(ModuleMenu, ProgramGuardedByAnAuthorizationCode) {
+  ASSERT_TRUE(install.admin({"company", "auth", "01", "1", "777"})) << install.error();
+  Terminal t = start();
+  ASSERT_SCREEN(t, t.wait_for(kPrompt));
+  const std::string label = "Enter Company 01's Authorization For Program QPAY01:";
+  choose(t, "1");
+  ASSERT_SCREEN(t, t.wait_for_row(22, label));
+  t.type("123");
+  ASSERT_SCREEN(t, t.wait_for_row(22, label + "XXX"));
+  EXPECT_SCREEN(t, t.screen_text().find("123") == std::string::npos);
+  t.key(Key::Return);
+  ASSERT_SCREEN(t, t.wait_for_row(23, "Authorization code is not correct."));
+  ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt));
+  EXPECT_SCREEN(t, t.row(0).find("Ver.QPAY00:") != std::string::npos);
+
+  choose(t, "1");
+  ASSERT_SCREEN(t, t.wait_for_row(22, label));
+  t.type("777");
+  ASSERT_SCREEN(t, t.wait_for_row(22, label + "XXX"));
+  EXPECT_SCREEN(t, t.raw().find("777") == std::string::npos);
+  t.key(Key::Return);
+  ASSERT_SCREEN(t, t.wait_for_row(0, "Ver.QPAY01:"));
+}
+
+TEST_F(ModuleMenu, RequestsForOtherExecutablesComeBack) {
+  Terminal t = start();
+  ASSERT_SCREEN(t, t.wait_for(kPrompt));
+  // Program 2 is listed in this executable but not built: the failure comes back to the
+  // module menu, every time the operator chooses it.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    choose(t, "2");
+    ASSERT_SCREEN(t, wait_written(t, "Error in loading overlay -" + install.programs() +
+                                         "QPAY0202.OVR"))
+        << attempt;
+    ASSERT_SCREEN(t, t.wait_for("Touch any key to continue:"));
+    t.type("k");
+    ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt)) << attempt;
+    ASSERT_SCREEN(t, t.wait_gone("Error in loading overlay"));
+  }
+  // Programs 6 to 9 live in QPAY0102, reached through the launcher.
+  choose(t, "9");
+  ASSERT_SCREEN(t, t.wait_until([&] {
+    return t.contains("Ver.QPAY09:") ||
+           written(t, "Error in loading overlay -" + install.programs() + "QPAY0902.OVR") > 0;
+  }));
+  if (!t.contains("Ver.QPAY09:")) {
+    // QPAY0102 without the program: the key leads to the product shell and back.
+    ASSERT_SCREEN(t, t.wait_for("Touch any key to continue:"));
+    t.type("k");
+    ASSERT_SCREEN(t, t.wait_for("Exit to the operating system"));
+    t.type("1");
+  } else {
+    choose(t, "Q");
+  }
+  ASSERT_SCREEN(t, t.wait_for(kPrompt));
+  ASSERT_SCREEN(t, t.wait_for_row(0, "Ver.QPAY00:"));
+  // A program of another application: its overlay 00 executable is not installed.
+  choose(t, "PQLED3");
+  ASSERT_SCREEN(t, wait_written(t, "QOMNIC: " + install.programs() + "QLED0002.EXE is not installed"));
+  ASSERT_SCREEN(t, t.wait_for("Touch any key to start the product menu:"));
+  t.type("k");
+  ASSERT_SCREEN(t, t.wait_for("Exit to the operating system"));
+  t.type("0");
+  EXPECT_EQ(t.wait_exit(), 0) << t.dump();
+}
+
+TEST_F(ModuleMenu, UndefinedStationGetsTheStationSetUpMessage) {
+  Terminal t = start(5);
+  EXPECT_EQ(t.wait_exit(), 1) << t.dump();
+  // The paths are long enough to wrap on the screen: the text as it was written.
+  EXPECT_SCREEN(t, written(t, "Station 5 (TERMNO 5) is not defined in " + install.user() +
+                             "UTCONFIG.DAT.") == 1);
+  EXPECT_SCREEN(t, t.contains("qpay-admin station 5 --pc"));
+}
+
+TEST_F(ModuleMenu, StationsWaitWhileTheConfigurationIsHeld) {
+  std::string config = install.user() + "UTCONFIG.DAT";
+  int16_t holder = platform::dos_open(config.c_str(), platform::Share::deny_all);
+  ASSERT_GE(holder, 0);
+  Terminal leaving = start(0);
+  Terminal waiting = start(1);
+  const std::string notice = "The " + config + " file is locked. Another station may be";
+  ASSERT_SCREEN(leaving, leaving.wait_for("Press 'Q' to Quit"));
+  ASSERT_SCREEN(waiting, waiting.wait_for("Press 'Q' to Quit"));
+  EXPECT_SCREEN(leaving, written(leaving, notice) == 1);
+  EXPECT_SCREEN(leaving, leaving.contains("will continue as soon as the file is unlocked."));
+  leaving.type("q");
+  EXPECT_EQ(leaving.wait_exit(), 0) << leaving.dump();
+  // The other station keeps trying with the notice shown once, and goes on once the file is
+  // free.
+  waiting.settle(300);
+  EXPECT_SCREEN(waiting, written(waiting, notice) == 1);
+  EXPECT_TRUE(waiting.running());
+  platform::dos_close(holder);
+  ASSERT_SCREEN(waiting, waiting.wait_for(kPrompt));
+}
+
+}  // namespace
