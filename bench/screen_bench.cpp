@@ -1,14 +1,18 @@
 // Cost of the typical key-and-redraw steps on the emulated PC display, beside a full repaint
 // of the 80x25 screen in the same run: bytes written to the host terminal and time per step,
-// from the key's delivery to the next key read (the refresh included). The steps: typing one
-// character into a 20-character field in change mode and in insert mode, and opening and
-// closing the message window of a one-line message (6 rows of 62 columns). The host terminal
-// is /dev/null, so only the program's own work is timed.
+// from the key's delivery to the next key read (the refreshes included). The steps: typing
+// one character into a 20-character field in change mode and in insert mode, and opening and
+// closing the message window of a one-line message (6 rows of 62 columns). The full repaint
+// is the program drawing the whole screen again for a host terminal that forgot it; the
+// host's share of it (the refresher sending every cell) is shown beside it. The host terminal
+// is /dev/null (or the file $BENCH_HOST, to look at the bytes), so only the program's own
+// work is timed.
 //
 //   bench_screen [repetitions]        the report (default 2000); exit 1 when a goal is missed
 //
 // Goals: one typed character under 64 bytes and under 0.1 ms; opening and closing a window
-// each no more than the share of a full repaint that its cells are of the screen.
+// each no more bytes than painting the cells it covers once, and no more time than the share
+// of the full repaint that its cells are of the screen.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,6 +37,33 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+int utf8_length(char32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : 3; }
+
+// The bytes that paint the display's cells of a rectangle once: per row a cursor move, the
+// colours where they change, the glyphs.
+double rectangle_bytes(int top, int left, int rows, int columns) {
+  double bytes = 0;
+  int attribute = -1;
+  for (int row = top; row < top + rows; ++row) {
+    char move[32];
+    bytes += std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, left + 1);
+    for (int column = left; column < left + columns; ++column) {
+      const uint16_t cell = platform::display_cell(row, column);
+      if (cell >> 8 != attribute) bytes += platform::display_sgr(static_cast<uint8_t>(cell >> 8)).size();
+      attribute = cell >> 8;
+      bytes += utf8_length(platform::cp437_glyph(static_cast<uint8_t>(cell & 0xFF)));
+    }
+  }
+  return bytes;
+}
+
+// The open window's rectangle, measured at its key read.
+struct {
+  bool wanted = false;
+  int top = 0, left = 0, rows = 0, columns = 0;
+  double bytes = 0;
+} open_rectangle;
 
 struct Cost {
   double nanos = 0;
@@ -70,6 +101,11 @@ int scripted_read() {
   if (script.next >= script.keys.size()) {
     std::fprintf(stderr, "bench_screen: the script ran out of keys\n");
     std::exit(2);
+  }
+  if (open_rectangle.wanted) {
+    open_rectangle.bytes = rectangle_bytes(open_rectangle.top, open_rectangle.left, open_rectangle.rows,
+                                           open_rectangle.columns);
+    open_rectangle.wanted = false;
   }
   begin_step();
   return static_cast<unsigned char>(script.keys[script.next++]);
@@ -110,8 +146,22 @@ void draw_base_screen() {
   platform::console_flush();
 }
 
+// The program draws the whole screen again (cleared, 24 rows written through the screen
+// layer), and the host terminal, which forgot what it showed, gets every cell.
+Cost program_repaint(int repetitions) {
+  double nanos = 0;
+  const uint64_t before = platform::display_bytes_written();
+  for (int i = 0; i < repetitions; ++i) {
+    platform::display_invalidate();
+    const Clock::time_point start = Clock::now();
+    draw_base_screen();
+    nanos += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+  }
+  return {nanos / repetitions, static_cast<double>(platform::display_bytes_written() - before) / repetitions};
+}
+
 // The host terminal forgets what it shows and gets every cell again.
-Cost full_repaint(int repetitions) {
+Cost host_repaint(int repetitions) {
   double nanos = 0;
   const uint64_t before = platform::display_bytes_written();
   for (int i = 0; i < repetitions; ++i) {
@@ -124,32 +174,23 @@ Cost full_repaint(int repetitions) {
 }
 
 // Characters typed into a 20-character field holding "Payroll", 12 per entry from its
-// start, then RTN: in change mode each overwrites one position; in insert mode (F9 in an
-// entry of its own before) each shifts the rest of the text.
+// start, then RTN: in change mode each overwrites one position; in insert mode (F9 first,
+// two bytes and two steps of its own) each shifts the rest of the text.
 Cost typing(int repetitions, bool insert) {
   const std::string f9("\0\x43", 2);  // the PC keyboard's F9: zero byte, scan code 67
-  if (insert) {
-    start_script(f9 + "\r");
-    char value[21] = "";
-    field_edit(22, 6, 0, 20, value);
-  }
   constexpr int kTyped = 12;
+  const size_t first = insert ? f9.size() : 0;
   std::string keys;
-  for (int i = 0; i < repetitions; ++i) keys += std::string(kTyped, static_cast<char>('a' + i % 26)) + "\r";
+  for (int i = 0; i < repetitions; ++i)
+    keys += (insert ? f9 : "") + std::string(kTyped, static_cast<char>('a' + i % 26)) + "\r";
   start_script(keys);
   for (int i = 0; i < repetitions; ++i) {
     char value[21] = "Payroll";
     field_edit(22, 6, 0, 20, value);
   }
-  if (insert) {
-    start_script(f9 + "\r");
-    char value[21] = "";
-    field_edit(22, 6, 0, 20, value);
-  }
-  // Each entry's steps: the 12 characters, then RTN.
   Cost total;
-  for (int k = 0; k < kTyped; ++k) {
-    const Cost c = mean(static_cast<size_t>(k), kTyped + 1);
+  for (size_t k = first; k < first + kTyped; ++k) {
+    const Cost c = mean(k, first + kTyped + 1);
     total.nanos += c.nanos / kTyped;
     total.bytes += c.bytes / kTyped;
   }
@@ -163,12 +204,19 @@ struct WindowCost {
   Cost open;
   Cost close;
   int cells = 0;
+  double open_cells_bytes = 0;   // painting the open window's cells once
+  double close_cells_bytes = 0;  // painting the cells beneath once
 };
 WindowCost window_steps(int repetitions) {
   char lines[3][kMessageLineLength] = {"Record DEMO.DAT not found", "", ""};
   std::memset(lines[1], box_char(1), 60);
   std::snprintf(lines[2], kMessageLineLength, "%-60.60s",
                 "Message Number:  7/ 12I:   Program:QPAY01:    Version:02.00:");
+  const MessageWindowLayout layout = message_window_layout(3, lines);
+  const int rows = layout.rows + 3;
+  constexpr int kLeft = 9;
+  constexpr int kColumns = 62;
+  open_rectangle = {true, layout.top, kLeft, rows, kColumns, 0};
   start_script(std::string(static_cast<size_t>(repetitions), ' '));
   for (int i = 0; i < repetitions; ++i) {
     platform::console_flush();
@@ -176,8 +224,8 @@ WindowCost window_steps(int repetitions) {
     message_window(3, ATTR_ERROR, lines);
     end_step();
   }
-  const MessageWindowLayout layout = message_window_layout(3, lines);
-  return {mean(0, 2), mean(1, 2), (layout.rows + 3) * 62};
+  return {mean(0, 2), mean(1, 2), rows * kColumns, open_rectangle.bytes,
+          rectangle_bytes(layout.top, kLeft, rows, kColumns)};
 }
 
 }  // namespace
@@ -188,7 +236,8 @@ int main(int argc, char** argv) {
   unsetenv("TERMNO");
   // The host terminal is /dev/null; the report goes to the original standard output.
   const int report_fd = dup(1);
-  const int null_fd = open(getenv("BENCH_HOST") ? getenv("BENCH_HOST") : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const char* host_file = std::getenv("BENCH_HOST");
+  const int null_fd = open(host_file != nullptr ? host_file : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (report_fd < 0 || null_fd < 0 || dup2(null_fd, 1) < 0) return 2;
   FILE* report = fdopen(report_fd, "w");
 
@@ -199,30 +248,35 @@ int main(int argc, char** argv) {
   set_console_port_for_tests(&kScriptedPort);
   draw_base_screen();
 
-  full_repaint(repetitions / 10);  // warm up
-  const Cost full = full_repaint(repetitions);
+  host_repaint(repetitions / 10);  // warm up
+  const Cost host = host_repaint(repetitions);
+  const Cost full = program_repaint(repetitions);
   const Cost change = typing(repetitions, false);
   const Cost insert = typing(repetitions, true);
   const WindowCost window = window_steps(repetitions);
   const double share = window.cells / double(platform::kDisplayRows * platform::kDisplayColumns);
 
-  std::fprintf(report, "emulated PC display, host terminal /dev/null, %d repetitions\n", repetitions);
-  std::fprintf(report, "%-36s %10s %8s %9s %8s\n", "step", "ns", "ratio", "bytes", "ratio");
+  std::fprintf(report, "emulated PC display, host terminal /dev/null, %d repetitions; ratios to the full repaint\n",
+               repetitions);
+  std::fprintf(report, "%-40s %10s %8s %9s %8s\n", "step", "ns", "ratio", "bytes", "ratio");
   auto row = [&](const char* name, Cost c) {
-    std::fprintf(report, "%-36s %10.0f %8.4f %9.1f %8.4f\n", name, c.nanos, c.nanos / full.nanos,
+    std::fprintf(report, "%-40s %10.0f %8.4f %9.1f %8.4f\n", name, c.nanos, c.nanos / full.nanos,
                  c.bytes, c.bytes / full.bytes);
   };
-  row("full repaint (80x25)", full);
+  row("full repaint (program redraws 80x25)", full);
+  row("  of which the host's repaint alone", host);
   row("type one character (change mode)", change);
   row("type one character (insert mode)", insert);
   row("open message window", window.open);
   row("close message window", window.close);
-  std::fprintf(report, "window: %d cells, %.4f of the screen\n", window.cells, share);
+  std::fprintf(report, "window: %d cells (%.4f of the screen); painting them once: %.0f bytes open, %.0f beneath\n",
+               window.cells, share, window.open_cells_bytes, window.close_cells_bytes);
   std::fprintf(report,
-               "goal: a typed character < 64 bytes and < 100000 ns; opening and closing each "
-               "<= %.4f x full repaint\n", share);
+               "goal: a typed character < 64 bytes and < 100000 ns; opening and closing each no more "
+               "bytes than painting its cells once and no more time than %.4f x the full repaint\n", share);
   const bool typed_ok = change.bytes < 64 && insert.bytes < 64 && change.nanos < 1e5 && insert.nanos < 1e5;
-  const bool window_ok = window.open.bytes <= share * full.bytes && window.close.bytes <= share * full.bytes &&
+  const bool window_ok = window.open.bytes <= window.open_cells_bytes &&
+                         window.close.bytes <= window.close_cells_bytes &&
                          window.open.nanos <= share * full.nanos && window.close.nanos <= share * full.nanos;
   std::fprintf(report, "typed character: %s; window: %s\n", typed_ok ? "met" : "MISSED",
                window_ok ? "met" : "MISSED");

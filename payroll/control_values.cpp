@@ -60,6 +60,7 @@ int16_t read_payroll_control(int16_t employee_handle, bool with_class_2) {
   char code[3] = {};
   if (field_get(PART_HEADER, CTL_GL_COMPANY, code, employee_handle) == 0)
     std::memcpy(control.gl_company, code, 2);
-  set_decimal_places(control.decimals_table);
+  // The screen layer takes the five entries from class 1 on.
+  set_decimal_places(control.decimals_table + 1);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/display.h"
 #include "platform/display_state.h"
@@ -138,11 +139,17 @@ std::string display_render() {
     host.attribute = d.host_attribute;
   }
   bool drawn = false;
+  int first_row = -1;  // the rows with cells sent
+  int last_row = -1;
   for (int row = 0; row < kDisplayRows; ++row) {
+    // Most refreshes change a row or two: unchanged rows are passed over as a whole.
+    if (!repaint && std::memcmp(d.cells[row], d.host_cells[row], sizeof d.cells[row]) == 0) continue;
     for (int column = 0; column < kDisplayColumns; ++column) {
       uint16_t cell = d.cells[row][column];
       if (!repaint && d.host_cells[row][column] == cell) continue;
       drawn = true;
+      if (first_row < 0) first_row = row;
+      last_row = row;
       go_to(out, host, row, column);
       int attribute = cell >> 8;
       if (attribute != host.attribute) out += display_sgr(static_cast<uint8_t>(attribute));
@@ -157,8 +164,8 @@ std::string display_render() {
   d.host_cursor_row = d.cursor_row;
   d.host_cursor_column = d.cursor_column;
   d.host_attribute = host.attribute;
-  // The cursor is hidden while it jumps about the screen.
-  if (drawn && host.moved) {
+  // The cursor is hidden while it jumps about more than one row of the screen.
+  if (drawn && host.moved && last_row > first_row) {
     out.insert(0, "\x1b[?25l");
     out += "\x1b[?25h";
   }

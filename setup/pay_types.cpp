@@ -119,12 +119,15 @@ void store_deduction(int16_t row, int16_t value) {
 }
 
 // The deduction rows from `row` on. Gives 45 when the operator backs out before row 1, else 0;
-// *last_row receives the row at which the list ended.
-int16_t enter_deductions(int16_t row, int16_t* last_row) {
+// *resume_row receives the row a back-up into the list resumes at: the last one entered
+// before the list ended (row 1 when it ended at once).
+int16_t enter_deductions(int16_t row, int16_t* resume_row) {
   while (row <= kPayTypeDeductions) {
     program.deduction_entry = program.deductions[row - 1];
     int16_t state = 0;
     if (enter_screen(SCR_DEDUCTIONS, row, &state) == 45) {
+      // What was typed into the row left behind is not taken: show what the record holds.
+      show_deduction_row(row);
       if (--row < 1) return 45;
       continue;
     }
@@ -141,7 +144,7 @@ int16_t enter_deductions(int16_t row, int16_t* last_row) {
     store_deduction(row, value);
     ++row;
   }
-  *last_row = row > kPayTypeDeductions ? kPayTypeDeductions : row;
+  *resume_row = row > 1 ? static_cast<int16_t>(row - 1) : int16_t{1};
   for (int16_t rest = row; rest <= kPayTypeDeductions; ++rest) {
     store_deduction(rest, 0);
     clear_fields(SCR_DEDUCTIONS, rest);

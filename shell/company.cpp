@@ -9,6 +9,7 @@
 #include <cstring>
 #include "records/byte_order.h"
 #include "records/file_service.h"
+#include "records/region_lock.h"
 #include "records/message.h"
 #include "screen/dates.h"
 #include "screen/field_edit.h"
@@ -66,6 +67,8 @@ int16_t read_company_file(const char* application, const char* company, int32_t 
 
 // Writes the station record to UTCONFIG.DAT under an exclusive open; with `reread`, the
 // record is read first and only the two dates are changed.
+constexpr int kConfigRetries = 100;
+
 int16_t store_station_dates(int16_t context, bool reread) {
   char name[kFileNameLength];
   directory_file_name(name, sizeof name, "AUSER", kConfigFile);
@@ -73,6 +76,12 @@ int16_t store_station_dates(int16_t context, bool reread) {
   if (number < 0) return 62;
   int16_t handle = -1;
   int16_t result = fs_open(name, 1, &handle);
+  // Another station writing its own record holds the file for a moment only; a station
+  // starting at the same time waits that moment out instead of reporting it.
+  for (int attempt = 0; result == FS_DENIED && attempt < kConfigRetries; ++attempt) {
+    retry_pause();
+    result = fs_open(name, 1, &handle);
+  }
   if (result != 0) {
     show_message(context, result, reread ? kConfigFile : name);
     return result;
@@ -141,6 +150,8 @@ int16_t program_start() {
       check_authorization(app.application_code, app.company_number, app.program_number) ==
           22) {
     show_message(0, 22, "");
+    // The module menu clears the screen at once; the operator reads the refusal first.
+    if (station_loaded) wait_for_return();
     request_program("P00");
   }
   return load_company_record(app.application_code, app.company_number);

@@ -109,13 +109,22 @@ void check_directory_variable(const char* name) {
   }
 }
 
+constexpr int kProbeRetries = 50;
+
 int16_t probe_directory(const char* directory) {
   char name[kFileNameLength];
   if (format_string(name, "%sQ2YXTF%2d.TMP", directory, station_number()) >= kFileNameLength) {
     return -1;
   }
   int16_t handle = -1;
-  if (fs_create(name, 1, &handle) != 0) {
+  int16_t result = fs_create(name, 1, &handle);
+  // Another process of the same station may be probing the same directory at this moment
+  // (its probe file is held for a few microseconds): that is no sign of an unusable directory.
+  for (int attempt = 0; result == FS_DENIED && attempt < kProbeRetries; ++attempt) {
+    retry_pause();
+    result = fs_create(name, 1, &handle);
+  }
+  if (result != 0) {
     fs_delete(name);
     return -1;
   }

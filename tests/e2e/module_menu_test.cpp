@@ -124,6 +124,8 @@ TEST_F(ModuleMenu, ProgramGuardedByAnAuthorizationCode) {
   EXPECT_SCREEN(t, t.screen_text().find("123") == std::string::npos);
   t.key(Key::Return);
   ASSERT_SCREEN(t, t.wait_for_row(23, "Authorization code is not correct."));
+  ASSERT_SCREEN(t, t.wait_for_row(22, "Please Enter RTN To Continue:"));
+  t.key(Key::Return);
   ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt));
   EXPECT_SCREEN(t, t.row(0).find("Ver.QPAY00:") != std::string::npos);
 

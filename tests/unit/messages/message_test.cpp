@@ -8,42 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "records/byte_order.h"
 #include "records/message.h"
 #include "screen/video.h"
 #include "shell/app_state.h"
 #include "shell/system_tables.h"
 #include "tests/support/platform_station.h"
 #include "tests/support/services_fixture.h"
+#include "tests/support/video_message_file.h"
 
 namespace {
 
-struct MessageRecord {
-  int32_t number;
-  char kind;
-  char style;
-  uint8_t lines;
-  std::string text;      // up to 61 bytes; 61 leaves no terminator
-  int32_t continuation;
-};
-
-// A message file: record 0 the header with the highest record `last_used`, then the records
-// given (others zero); `records_written` cuts the file short.
-std::string message_file(int32_t last_used, const std::vector<MessageRecord>& records,
-                         int32_t records_written) {
-  std::string bytes(static_cast<size_t>(records_written + 1) * kMessageRecordLength, '\0');
-  put_be32(&bytes[12], last_used);
-  for (const MessageRecord& r : records) {
-    if (r.number > records_written) continue;
-    char* at = &bytes[static_cast<size_t>(r.number) * kMessageRecordLength];
-    at[0] = r.kind;
-    at[1] = r.style;
-    at[2] = static_cast<char>(r.lines);
-    std::memcpy(at + 3, r.text.data(), std::min<size_t>(r.text.size(), 61));
-    put_be32(at + 64, r.continuation);
-  }
-  return bytes;
-}
+using video_messages::message_file;
+using video_messages::MessageRecord;
 
 class MessageTest : public ::testing::Test {
  protected:

@@ -78,8 +78,8 @@ TEST_F(DisplayTest, RefreshSendsOnlyChangedCellsAndTheCursor) {
   EXPECT_GT(display_render().size(), 2000u);
 }
 
-// A typed character, a changed word and a window's row: only what differs, without moves,
-// colours or cursor hiding the host terminal does not need.
+// Typed characters, changed words and rows: only what differs, without moves, colours or
+// cursor hiding the host terminal does not need.
 TEST_F(DisplayTest, RefreshSendsNoRedundantMovesOrColours) {
   for (int c = 0; c < 20; ++c) display_put_cell(22, 6 + c, 0xB0, 0x70);
   bios_set_cursor(22, 6);
@@ -94,29 +94,29 @@ TEST_F(DisplayTest, RefreshSendsNoRedundantMovesOrColours) {
          display_put_cell(22, 6, 'a', 0x70);
          bios_set_cursor(22, 7);
        },
-       "a"},
-      {"the cursor moved alone", [] { bios_set_cursor(22, 9); }, "\x1b[23;10H"},
-      {"a short unchanged gap in the same colours is sent again, not jumped",
+       "\x1b[30;47ma"},
+      {"the cursor moved over two cells: sending them again is shorter",
+       [] { bios_set_cursor(22, 9); }, "\xe2\x96\x91\xe2\x96\x91"},
+      {"the cursor moved over eleven cells: a move", [] { bios_set_cursor(22, 20); }, "\x1b[23;21H"},
+      {"short unchanged gaps in the colours in force are sent again",
        [] {
-         display_put_cell(22, 9, 'b', 0x70);
-         display_put_cell(22, 12, 'c', 0x70);
-         bios_set_cursor(22, 13);
+         display_put_cell(22, 21, 'b', 0x70);
+         display_put_cell(22, 24, 'c', 0x70);
+         bios_set_cursor(22, 25);
        },
-       "b\xe2\x96\x91\xe2\x96\x91c"},
-      {"a gap in other colours is jumped",
+       "\xe2\x96\x91" "b" "\xe2\x96\x91\xe2\x96\x91" "c"},
+      {"a gap in other colours and a long gap are jumped",
        [] {
-         display_put_cell(22, 0, 'x', 0x07);
-         display_put_cell(22, 2, 'y', 0x07);
-         bios_set_cursor(22, 13);
+         display_put_cell(22, 5, 'x', 0x07);
+         display_put_cell(22, 7, 'y', 0x07);
        },
-       "\x1b[?25l\x1b[23;1H\x1b[37;40mx\x1b[23;3Hy\x1b[23;14H\x1b[?25h"},
-      {"a long gap is jumped",
+       "\x1b[23;6H\x1b[37;40mx\x1b[23;8Hy\x1b[23;26H"},
+      {"cells on two rows: the cursor is hidden while it moves",
        [] {
-         display_put_cell(22, 14, 'd', 0x70);
-         display_put_cell(22, 25, 'e', 0x70);
-         bios_set_cursor(22, 26);
+         display_put_cell(21, 0, '-', 0x07);
+         display_put_cell(23, 0, 'm', 0x07);
        },
-       "\x1b[?25l\x1b[23;15H\x1b[30;47md\x1b[23;26He\x1b[?25h"},
+       "\x1b[?25l\x1b[22;1H-\x1b[24;1Hm\x1b[23;26H\x1b[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,7 +128,7 @@ TEST_F(DisplayTest, RefreshSendsNoRedundantMovesOrColours) {
   display_put_cell(0, 0, 'z', 0x70);
   const std::string out = display_render();
   EXPECT_EQ(out.find("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[30;47mz"), 0u);
-  EXPECT_EQ(out.substr(out.size() - 14), "\x1b[23;27H\x1b[?25h");
+  EXPECT_EQ(out.substr(out.size() - 14), "\x1b[23;26H\x1b[?25h");
 }
 
 TEST_F(DisplayTest, TeletypeWrapsScrollsAndKeepsCellAttributes) {

@@ -208,8 +208,8 @@ TEST_F(CompanyTest, ProgramStartWithAWrongCodeGoesBackToTheModuleMenu) {
   dir.write("UTAPPLTB.DAT", application_table("01"));
   dir.write("QPAY01DS.DAT", company_file("01", "Acme", {{3, 777}}));
   app.program_number = 3;
-  // Without a message file the message asks for RTN.
-  type("776\r\r");
+  // Without a message file the message asks for RTN; then the refusal waits for RTN too.
+  type("776\r\r\r");
   int16_t result = -1;
   EXPECT_EQ(run_program([&] { result = program_start(); }), "QPAY0002.OVR");
   EXPECT_EQ(result, -1);

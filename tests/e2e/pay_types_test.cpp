@@ -1,0 +1,447 @@
+// Pay type maintenance as an operator sees it, in a fresh demo installation: the module menu,
+// program 1, its step sequence with back-up, the record checks, delete with its
+// authorization and confirmation, hour entry as hh:mm, and two stations at once. What the
+// screen shows is checked against what the pay type file holds afterwards.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/installation_fixture.h"
+
+using e2e::Installation;
+using e2e::Key;
+using e2e::Terminal;
+
+namespace {
+
+const char* const kPayTypes = "QPAY0105.DAT";
+
+// Where the cursor stands in each field of the program's screens.
+struct Pos {
+  int row, col;
+};
+constexpr Pos kKey{3, 18}, kDescription{5, 18}, kCode{5, 62}, kRate{6, 18}, kPerHour{8, 18},
+    kTips{8, 62}, kAnswer{9, 18}, kKind{10, 18}, kMandatory{10, 62}, kAbsence{16, 18},
+    kHours1{18, 17}, kFactor{18, 56}, kHours2{19, 17}, kAccount{19, 56}, kHours3{20, 17},
+    kTaxable{20, 56};
+// Deduction row r (1..16): eight to a screen row.
+Pos deduction(int r) { return {r <= 8 ? 13 : 14, 21 + 8 * ((r - 1) % 8)}; }
+// From the absence kind to the taxable flag, in entry order.
+const std::vector<Pos> kAfterDeductions = {kAbsence, kHours1,  kFactor, kHours2,
+                                           kAccount, kHours3, kTaxable};
+
+// One station running the pay type program through the module menu.
+class Operator {
+ public:
+  Operator(const Installation& inst, int station)
+      : t(inst.program("QPAY0002"), inst.station(station), inst.user_dir()) {}
+
+  Terminal t;
+
+  // Picks program 1 on the module menu; true when its action bar is up.
+  bool open_pay_types() {
+    if (!t.wait_for_row(22, "Select- Quit,Help")) return false;
+    t.type("1");
+    t.key(Key::Return);
+    return t.wait_for_row(22, "Select- Quit,Add,Change,Delete,View,Turn Sure Off:");
+  }
+  // True once the field at `p` is being entered: the cursor stands in it, it shows the field
+  // attribute (black on grey on the PC console, underlined on the terminal), and the program
+  // has stopped writing. The cursor alone passes field positions while the program paints.
+  bool at(Pos p, int timeout_ms = 5000) {
+    auto entering = [&] {
+      const e2e::Cell c = t.cell(p.row, p.col);
+      return t.cursor_row() == p.row && t.cursor_col() == p.col &&
+             ((c.bg == 7 && c.fg == 0) || c.underline);
+    };
+    const auto deadline = Terminal::Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Terminal::Clock::now() < deadline) {
+      if (t.wait_until(entering, 50) && t.settle(40, 500) && entering()) return true;
+    }
+    return false;
+  }
+  // Picks an action of the bar; true at the key field.
+  bool action(const std::string& name) {
+    t.type(name.substr(0, 1));
+    t.key(Key::Return);
+    return t.wait_for_row(22, name + " Selected.") && at(kKey);
+  }
+  // Types `text` and RTN into the field under the cursor; true when the cursor reaches `next`.
+  bool enter(const std::string& text, Pos next) {
+    t.type(text);
+    t.key(Key::Return);
+    return at(next);
+  }
+  // RTN through fields, each time waiting for the next of `path`.
+  bool walk(const std::vector<Pos>& path) {
+    for (Pos p : path)
+      if (!enter("", p)) return false;
+    return true;
+  }
+  // Types `text` and RTN; true when message `shown` (context, number, kind and text, as in
+  // "0/177E-Already entered.") appears on the message line after that and the cursor is back
+  // at `then`.
+  bool refused(const std::string& text, const std::string& shown, Pos then) {
+    const size_t mark = t.bytes_received();
+    t.type(text);
+    t.key(Key::Return);
+    const std::string line = "QPAY01:02.00:" + shown;
+    return t.wait_until([&] {
+      return t.raw().find(line, mark) != std::string::npos && t.row(23).find(line) != std::string::npos;
+    }) && at(then);
+  }
+  // Answers the confirmation (which must come) and waits for the key field.
+  bool confirm(const std::string& answer) {
+    if (!t.wait_for_row(22, "ARE YOU SURE")) return false;
+    t.type(answer);
+    t.key(Key::Return);
+    return t.wait_gone("ARE YOU SURE") && at(kKey);
+  }
+  // Types a key (RTN alone browses on) in selection; true when the record whose description
+  // is `description` is shown and the key field is entered again.
+  bool shows(const std::string& key, const std::string& description) {
+    t.type(key);
+    t.key(Key::Return);
+    return t.wait_for_row(5, description) && at(kKey);
+  }
+  bool back_to_bar() {
+    t.key(Key::Up);
+    return t.wait_for_row(22, "Select- Quit,Add,Change,Delete,View");
+  }
+  // The field's text without blanks at its ends.
+  std::string field(Pos p, int width) const {
+    std::string s = t.text(p.row, p.col, width);
+    const size_t start = s.find_first_not_of(' ');
+    return start == std::string::npos ? "" : s.substr(start, s.find_last_not_of(' ') - start + 1);
+  }
+};
+
+class PayTypes : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!inst || !inst->ready()) return;
+    std::string report;
+    EXPECT_TRUE(inst->consistent(&report)) << report;
+  }
+  void install(const std::function<void(const std::string&)>& edit = {}) {
+    inst = std::make_unique<Installation>(edit);
+    ASSERT_TRUE(inst->ready()) << inst->error();
+  }
+  std::map<int, std::string> pay_type(int n) const { return inst->record(kPayTypes, n); }
+  std::unique_ptr<Installation> inst;
+};
+
+TEST_F(PayTypes, AddViewChangeAndBrowse) {
+  install();
+  Operator op(*inst, 0);
+  ASSERT_SCREEN(op.t, op.open_pay_types());
+  EXPECT_SCREEN(op.t, op.t.row(2).find("(Capacity 99)") != std::string::npos);
+
+  // Add 14: both flags Y is refused at the second flag; a deduction type twice at its row.
+  ASSERT_SCREEN(op.t, op.action("Add"));
+  ASSERT_SCREEN(op.t, op.enter("14", kDescription));
+  EXPECT_SCREEN(op.t, op.t.text(kKey.row, kKey.col, 5) == "   14");   // shown right-aligned
+  ASSERT_SCREEN(op.t, op.enter("Night Shift", kCode));
+  ASSERT_SCREEN(op.t, op.enter("N", kRate));
+  ASSERT_SCREEN(op.t, op.enter("2.5", kPerHour));
+  EXPECT_SCREEN(op.t, op.field(kRate, 11) == "2.5000");   // rates carry the third class's 4 places
+  ASSERT_SCREEN(op.t, op.enter("Y", kTips));
+  ASSERT_SCREEN(op.t, op.refused("Y", "0/182E-Cannot be paid per hour and a tips pay type at once.", kTips));
+  ASSERT_SCREEN(op.t, op.enter("N", kAnswer));
+  EXPECT_SCREEN(op.t, op.t.text(9, 0, 17) == "Is Rate Per Hour ");
+  ASSERT_SCREEN(op.t, op.enter("Y", kKind));
+  ASSERT_SCREEN(op.t, op.enter("1", kMandatory));
+  ASSERT_SCREEN(op.t, op.enter("N", deduction(1)));
+  ASSERT_SCREEN(op.t, op.enter("5", deduction(2)));
+  ASSERT_SCREEN(op.t, op.enter("7", deduction(3)));
+  ASSERT_SCREEN(op.t, op.refused("5", "0/177E-Already entered.", deduction(3)));
+  // Deduction types go up to the capacity of their file, 99.
+  ASSERT_SCREEN(op.t, op.refused("100", "76/62E-Invalid entry.", deduction(3)));
+  ASSERT_SCREEN(op.t, op.enter("0", kAbsence));
+  EXPECT_SCREEN(op.t, op.field(deduction(3), 3).empty());
+  ASSERT_SCREEN(op.t, op.enter("S", kHours1));
+  ASSERT_SCREEN(op.t, op.enter("8", kFactor));
+  EXPECT_SCREEN(op.t, op.field(kHours1, 13) == "8.0000");
+  ASSERT_SCREEN(op.t, op.enter("1", kHours2));
+  ASSERT_SCREEN(op.t, op.enter("2.5", kAccount));
+  ASSERT_SCREEN(op.t, op.enter("", kHours3));
+  ASSERT_SCREEN(op.t, op.enter("0.75", kTaxable));
+  op.t.type("Y");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y"));
+  EXPECT_SCREEN(op.t, op.t.row(5).find("Night Shift") == std::string::npos);
+
+  std::map<int, std::string> added = pay_type(14);
+  const std::map<int, std::string> expected = {
+      {112, "\"Night Shift\""}, {113, "\"N\""}, {114, "\"Y\""}, {116, "\"N\""}, {146, "\"Y\""},
+      {118, "2.5"}, {121, "5"}, {122, "7"}, {123, "0"}, {130, "0"}, {364, "0"}, {369, "0"},
+      {131, "8"}, {136, "2.5"}, {141, "0.75"}, {327, "\"S\""}, {358, "1"}, {331, "1"},
+      {332, "1"}};
+  for (const auto& [number, value] : expected) EXPECT_EQ(added[number], value) << "field " << number;
+
+  // Out of range, then the record as stored, then browsing on to the end and round again.
+  ASSERT_SCREEN(op.t, op.back_to_bar());
+  ASSERT_SCREEN(op.t, op.action("View"));
+  ASSERT_SCREEN(op.t, op.refused("0", "0/62E-Invalid entry.", kKey));
+  ASSERT_SCREEN(op.t, op.refused("100", "0/62E-Invalid entry.", kKey));
+  ASSERT_SCREEN(op.t, op.refused("50", "0/33E-Not on file.", kKey));
+  ASSERT_SCREEN(op.t, op.shows("14", "Night Shift"));
+  EXPECT_SCREEN(op.t, op.t.text(kKey.row, kKey.col, 5) == "14···");
+  EXPECT_SCREEN(op.t, op.field(kKind, 2) == "1");
+  EXPECT_SCREEN(op.t, op.field(kMandatory, 1) == "N");
+  EXPECT_SCREEN(op.t, op.field(deduction(1), 3) == "5");
+  EXPECT_SCREEN(op.t, op.field(deduction(2), 3) == "7");
+  EXPECT_SCREEN(op.t, op.field(deduction(3), 3) == "");
+  EXPECT_SCREEN(op.t, op.field(kHours1, 13) == "8.0000");
+  EXPECT_SCREEN(op.t, op.field(kHours2, 13) == "2.5000");
+  EXPECT_SCREEN(op.t, op.field(kHours3, 13) == "0.7500");
+  ASSERT_SCREEN(op.t, op.refused("", "0/5I-End of file reached.", kKey));
+  EXPECT_SCREEN(op.t, op.t.row(5).find("Night Shift") == std::string::npos);
+  ASSERT_SCREEN(op.t, op.shows("", "Regular Hourly"));
+  EXPECT_SCREEN(op.t, op.t.text(kKey.row, kKey.col, 5) == "1····");
+  ASSERT_SCREEN(op.t, op.shows("", "Overtime"));
+
+  // Change 14 into a mandatory premium; a deduction type twice again; back up from the
+  // absence kind into the deduction rows, which resume at the last one entered.
+  ASSERT_SCREEN(op.t, op.back_to_bar());
+  ASSERT_SCREEN(op.t, op.action("Change"));
+  ASSERT_SCREEN(op.t, op.enter("14", kDescription));
+  ASSERT_SCREEN(op.t, op.walk({kCode, kRate, kPerHour, kTips, kAnswer, kKind}));
+  ASSERT_SCREEN(op.t, op.enter("2", kMandatory));
+  ASSERT_SCREEN(op.t, op.enter("Y", deduction(1)));
+  ASSERT_SCREEN(op.t, op.enter("", deduction(2)));
+  ASSERT_SCREEN(op.t, op.refused("5", "0/177E-Already entered.", deduction(2)));
+  ASSERT_SCREEN(op.t, op.enter("7", deduction(3)));
+  ASSERT_SCREEN(op.t, op.enter("", kAbsence));
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(deduction(2)));
+  EXPECT_SCREEN(op.t, op.field(deduction(3), 3) == "");
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(deduction(1)));
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(kMandatory));
+  ASSERT_SCREEN(op.t, op.walk({deduction(1), deduction(2), deduction(3)}));
+  // Leaving the empty row backwards leaves it empty on the screen.
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(deduction(2)));
+  EXPECT_SCREEN(op.t, op.field(deduction(3), 3).empty());
+  EXPECT_SCREEN(op.t, op.field(deduction(1), 3) == "5");
+  ASSERT_SCREEN(op.t, op.walk({deduction(3)}));
+  ASSERT_SCREEN(op.t, op.walk(kAfterDeductions));
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y"));
+  std::map<int, std::string> changed = pay_type(14);
+  EXPECT_EQ(changed[358], "7");
+  EXPECT_EQ(changed[121], "5");
+  EXPECT_EQ(changed[122], "7");
+  EXPECT_EQ(changed[123], "0");
+  EXPECT_EQ(changed[131], "8");
+
+  ASSERT_SCREEN(op.t, op.back_to_bar());
+  ASSERT_SCREEN(op.t, op.action("View"));
+  ASSERT_SCREEN(op.t, op.shows("14", "Night Shift"));
+  EXPECT_SCREEN(op.t, op.field(kKind, 2) == "2");
+  EXPECT_SCREEN(op.t, op.field(kMandatory, 1) == "Y");
+}
+
+TEST_F(PayTypes, DeleteNeedsTheAuthorizationAndConfirmsWhileSure) {
+  install();
+  Operator op(*inst, 0);
+  ASSERT_SCREEN(op.t, op.open_pay_types());
+  const std::string prompt = "Enter Company 01's Authorization For Delete:";
+
+  op.t.type("D");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, prompt));
+  op.t.type("1111");
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, prompt + "XXXX"));
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(23, "QPAY01:02.00:0/22E-Authorization code is not correct."));
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Select- Quit,Add"));
+
+  op.t.type("D");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, prompt));
+  op.t.type("4321");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.at(kKey));
+  op.t.type("13");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(5, "Total Hours Posted"));
+  ASSERT_SCREEN(op.t, op.confirm("N"));
+  EXPECT_FALSE(pay_type(13).empty());
+  op.t.type("13");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y"));
+  EXPECT_TRUE(pay_type(13).empty());
+  ASSERT_SCREEN(op.t, op.refused("13", "0/33E-Not on file.", kKey));
+
+  // With sure off the delete goes through at once.
+  ASSERT_SCREEN(op.t, op.back_to_bar());
+  op.t.type("T");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "View,Turn Sure On:"));
+  op.t.type("D");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, prompt));
+  op.t.type("4321");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.at(kKey));
+  const size_t mark = op.t.bytes_received();
+  op.t.type("12");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_until([&] { return pay_type(12).empty(); }));
+  ASSERT_SCREEN(op.t, op.t.settle());
+  EXPECT_SCREEN(op.t, op.t.raw().find("ARE YOU SURE", mark) == std::string::npos);
+  EXPECT_SCREEN(op.t, op.t.cursor_row() == kKey.row && op.t.cursor_col() == kKey.col);
+  EXPECT_FALSE(pay_type(11).empty());
+}
+
+TEST_F(PayTypes, HoursHeldAsMinutesAreEnteredAndShownAsClockTimes) {
+  install([](const std::string& data) {
+    const std::string companies = data + "/companies.company";
+    ASSERT_TRUE(e2e::replace_source_line(companies, "header 01 26 0                   # hours held as decimal hours",
+                                         "  header 01 26 1"));
+    ASSERT_TRUE(e2e::replace_source_line(companies, "header 01 27 0                   # and shown as decimal hours",
+                                         "  header 01 27 1"));
+  });
+  Operator op(*inst, 0);
+  ASSERT_SCREEN(op.t, op.open_pay_types());
+  ASSERT_SCREEN(op.t, op.action("Change"));
+  // Pay type 1 holds 40 hours and the deduction types 1 to 4.
+  ASSERT_SCREEN(op.t, op.enter("1", kDescription));
+  EXPECT_SCREEN(op.t, op.field(kHours1, 13) == "40:00");
+  ASSERT_SCREEN(op.t, op.walk({kCode, kRate, kPerHour, kTips, kAnswer, kKind, kMandatory}));
+  ASSERT_SCREEN(op.t, op.walk({deduction(1), deduction(2), deduction(3), deduction(4),
+                               deduction(5), kAbsence, kHours1}));
+  // Entered in the storage form, left-aligned.
+  EXPECT_SCREEN(op.t, op.t.text(kHours1.row, kHours1.col, 6) == "40:00·");
+  ASSERT_SCREEN(op.t, op.enter("7:3", kFactor));
+  EXPECT_SCREEN(op.t, op.field(kHours1, 13) == "7:30");
+  ASSERT_SCREEN(op.t, op.enter("", kHours2));
+  ASSERT_SCREEN(op.t, op.enter("1:90", kAccount));
+  EXPECT_SCREEN(op.t, op.field(kHours2, 13) == "2:30");
+  ASSERT_SCREEN(op.t, op.enter("", kHours3));
+  ASSERT_SCREEN(op.t, op.enter("-0:15", kTaxable));
+  EXPECT_SCREEN(op.t, op.field(kHours3, 13) == "0:15-");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y"));
+  std::map<int, std::string> stored = pay_type(1);
+  EXPECT_EQ(stored[131], "7.3");
+  EXPECT_EQ(stored[136], "2.3");
+  EXPECT_EQ(stored[141], "-0.15");
+
+  ASSERT_SCREEN(op.t, op.back_to_bar());
+  ASSERT_SCREEN(op.t, op.action("View"));
+  ASSERT_SCREEN(op.t, op.shows("1", "Regular Hourly"));
+  EXPECT_SCREEN(op.t, op.field(kHours1, 13) == "7:30");
+  EXPECT_SCREEN(op.t, op.field(kHours2, 13) == "2:30");
+  EXPECT_SCREEN(op.t, op.field(kHours3, 13) == "0:15-");
+}
+
+TEST_F(PayTypes, ARecordBeingChangedIsHeldFromTheOtherStation) {
+  install();
+  // The second station starts once the first is up: a station's first start in a new
+  // installation writes its working date into the shared configuration file.
+  Operator first(*inst, 0);
+  ASSERT_SCREEN(first.t, first.open_pay_types());
+  Operator second(*inst, 1);
+  ASSERT_SCREEN(second.t, second.open_pay_types());
+  const std::string held = "0/6W-Record is in use at another station. Try again shortly.";
+
+  ASSERT_SCREEN(first.t, first.action("Change"));
+  ASSERT_SCREEN(first.t, first.enter("3", kDescription));
+  ASSERT_SCREEN(second.t, second.action("Change"));
+  ASSERT_SCREEN(second.t, second.refused("3", held, kKey));
+  ASSERT_SCREEN(second.t, second.back_to_bar());
+  ASSERT_SCREEN(second.t, second.action("View"));
+  ASSERT_SCREEN(second.t, second.refused("3", held, kKey));
+  ASSERT_SCREEN(second.t, second.shows("4", "Salary"));
+
+  // Backing out of the first data step gives the record free.
+  first.t.key(Key::Up);
+  ASSERT_SCREEN(first.t, first.at(kKey));
+  ASSERT_SCREEN(second.t, second.back_to_bar());
+  ASSERT_SCREEN(second.t, second.action("Change"));
+  ASSERT_SCREEN(second.t, second.enter("3", kDescription));
+  EXPECT_SCREEN(second.t, second.t.row(5).find("Double Time") != std::string::npos);
+  ASSERT_SCREEN(first.t, first.refused("3", held, kKey));
+}
+
+TEST_F(PayTypes, TwoStationsAddingNeverTakeTheSameNumber) {
+  install();
+  Operator first(*inst, 0);
+  ASSERT_SCREEN(first.t, first.open_pay_types());
+  Operator second(*inst, 1);
+  ASSERT_SCREEN(second.t, second.open_pay_types());
+  // The flags have no value on a new record: they are answered, the rest taken as shown.
+  auto fill = [](Operator& op, const std::string& description) {
+    return op.enter(description, kCode) && op.walk({kRate, kPerHour}) && op.enter("N", kTips) &&
+           op.enter("N", kAnswer) && op.walk({kKind, kMandatory, deduction(1)}) &&
+           op.walk(kAfterDeductions) && (op.t.type("N"), op.t.key(Key::Return), true);
+  };
+
+  ASSERT_SCREEN(first.t, first.action("Add"));
+  ASSERT_SCREEN(first.t, first.enter("20", kDescription));
+  ASSERT_SCREEN(second.t, second.action("Add"));
+  ASSERT_SCREEN(second.t, second.refused("20", "0/6W-Record is in use at another station. Try again shortly.", kKey));
+  ASSERT_SCREEN(second.t, second.enter("21", kDescription));
+  ASSERT_SCREEN(first.t, fill(first, "Station 0"));
+  ASSERT_SCREEN(second.t, fill(second, "Station 1"));
+  ASSERT_SCREEN(first.t, first.confirm("Y"));
+  ASSERT_SCREEN(second.t, second.confirm("Y"));
+  ASSERT_SCREEN(second.t, second.refused("20", "0/103E-That number is already on file.", kKey));
+  ASSERT_SCREEN(first.t, first.refused("21", "0/103E-That number is already on file.", kKey));
+
+  EXPECT_EQ(pay_type(20)[112], "\"Station 0\"");
+  EXPECT_EQ(pay_type(21)[112], "\"Station 1\"");
+  EXPECT_EQ(pay_type(20)[358], "0");
+  EXPECT_EQ(pay_type(21)[146], "\"N\"");
+}
+
+TEST_F(PayTypes, EveryFieldAndTheActionBarHaveHelp) {
+  install();
+  Operator op(*inst, 0);
+  ASSERT_SCREEN(op.t, op.open_pay_types());
+  // F1 opens the text of the thing at hand; any key closes it and entry goes on there.
+  auto help = [&](const std::string& title, Pos back) {
+    op.t.key(Key::F1);
+    if (!op.t.wait_for(title)) return false;
+    op.t.type(" ");
+    return op.t.wait_gone(title) && (back.row < 0 || op.at(back));
+  };
+  ASSERT_SCREEN(op.t, help("1  PAY TYPES", {-1, -1}));
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Select- Quit,Add"));
+  ASSERT_SCREEN(op.t, op.action("Change"));
+  const struct {
+    Pos field;
+    const char* title;
+  } fields[] = {
+      {kKey, "PAY TYPE NUMBER"}, {kDescription, "DESCRIPTION"}, {kCode, "CODE LETTER"},
+      {kRate, "RATE"}, {kPerHour, "PAID PER HOUR"}, {kTips, "TIPS PAY TYPE"},
+      {kAnswer, "RATE PER HOUR / TIPS TO BE PAID"}, {kKind, "KIND"}, {kMandatory, "MANDATORY"},
+      {deduction(1), "DEDUCTION TYPES"}, {deduction(2), "DEDUCTION TYPES"},
+      {deduction(3), "DEDUCTION TYPES"}, {deduction(4), "DEDUCTION TYPES"},
+      {deduction(5), "DEDUCTION TYPES"}, {kAbsence, "ABSENCE KIND"}, {kHours1, "DEFAULT HOURS 1"},
+      {kFactor, "RATE FACTOR"}, {kHours2, "DEFAULT HOURS 2"}, {kAccount, "EXPENSE ACCOUNT"},
+      {kHours3, "DEFAULT HOURS 3"}, {kTaxable, "TAXABLE"},
+  };
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    ASSERT_SCREEN(op.t, help(fields[i].title, fields[i].field)) << fields[i].title;
+    if (i + 1 < std::size(fields)) {
+      // Pay type 1 is the one changed; the rest is taken as it stands.
+      ASSERT_SCREEN(op.t, op.enter(i == 0 ? "1" : "", fields[i + 1].field));
+    }
+  }
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "ARE YOU SURE"));
+  op.t.type("N");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.at(kDescription));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// A station generated from terminfo drives the terminal driver: the module menu drawn with
+// the terminal's own cursor addressing, attributes and keys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/installation_fixture.h"
+
+namespace {
+
+using e2e::Key;
+
+TEST(TerminfoStation, Xterm256colorDrivesTheModuleMenu) {
+  e2e::Installation inst;
+  ASSERT_TRUE(inst.ready()) << inst.error();
+  std::string out;
+  ASSERT_EQ(inst.admin({"station", "2", "--terminfo", "xterm-256color", "--dir", inst.root()}, &out), 0) << out;
+  e2e::Env env = inst.station(2);
+  env["TERM"] = "xterm-256color";
+  e2e::Terminal t(e2e::bin("QPAY0002"), env, inst.user_dir());
+  ASSERT_SCREEN(t, t.wait_for_row(22, "Select- Quit,Help,Date,New,#:"));
+
+  // Every text stands where the screen format puts it, which only cursor addressing in the
+  // terminal's own form achieves.
+  EXPECT_SCREEN(t, t.row(0).rfind("Solvanter+ Grande", 0) == 0);
+  EXPECT_SCREEN(t, t.row(0).find("Payroll") == 37);
+  EXPECT_SCREEN(t, t.row(1).find("01-Solvanter Demo Manufacturing") != std::string::npos);
+  EXPECT_SCREEN(t, t.row(3).find("Payroll Programs") == 30);
+  EXPECT_SCREEN(t, t.row(6).find("1  Pay Types") == 6);
+  EXPECT_SCREEN(t, t.row(21).find("F1=Help") == 5);
+  // Attributes come from the terminal's own sequences: the menu's heading in the prompt
+  // attribute (bold), its list in the normal one.
+  EXPECT_SCREEN(t, t.cell(3, 30).bold);
+  EXPECT_SCREEN(t, !t.cell(6, 9).bold);
+
+  // Typed keys reach the menu, and the cursor keys of the terminal's table back out.
+  t.type("D");
+  t.key(Key::Return);
+  ASSERT_SCREEN(t, t.wait_for_row(22, "Enter New Date"));
+  EXPECT_SCREEN(t, t.row(22).find("Enter New Date") == 50);
+  t.key(Key::Up);
+  ASSERT_SCREEN(t, t.wait_gone("Enter New Date"));
+  EXPECT_SCREEN(t, t.wait_for_row(22, "Select- Quit,Help,Date,New,#:"));
+  t.type("Q");
+  t.key(Key::Return);
+  EXPECT_SCREEN(t, t.wait_for("Quit Selected."));
+}
+
+}  // namespace

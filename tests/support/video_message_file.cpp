@@ -1,0 +1,28 @@
+// Message files for tests.
+#include "tests/support/video_message_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "records/byte_order.h"
+#include "records/message.h"
+
+namespace video_messages {
+
+std::string message_file(int32_t last_used, const std::vector<MessageRecord>& records,
+                         int32_t records_written) {
+  std::string bytes(static_cast<size_t>(records_written + 1) * kMessageRecordLength, '\0');
+  put_be32(&bytes[12], last_used);
+  for (const MessageRecord& r : records) {
+    if (r.number > records_written) continue;
+    char* at = &bytes[static_cast<size_t>(r.number) * kMessageRecordLength];
+    at[0] = r.kind;
+    at[1] = r.style;
+    at[2] = static_cast<char>(r.lines);
+    std::memcpy(at + 3, r.text.data(), std::min<size_t>(r.text.size(), 61));
+    put_be32(at + 64, r.continuation);
+  }
+  return bytes;
+}
+
+}  // namespace video_messages
