@@ -163,8 +163,13 @@ void screen_putc(int ch) {
 void screen_flush() {
   ScreenState& s = screen_state();
   const ConsolePort& port = console_port();
-  if (s.out_count > 0) port.write(reinterpret_cast<const char*>(s.out), s.out_count);
+  const bool written = s.out_count > 0;
+  if (written) port.write(reinterpret_cast<const char*>(s.out), s.out_count);
   s.out_count = 0;
+  // A PC-screen driver's cells are in display memory, not in the console's output: the
+  // host terminal is brought up to date before the next key read (and at the end), once for
+  // all that changed since, instead of once per printed piece.
+  if (!written && pc_screen_active()) return;
   port.flush();
 }
 

@@ -90,8 +90,9 @@ class Operator {
     t.type(text);
     t.key(Key::Return);
     const std::string line = "QPAY01:02.00:" + shown;
+    // The message rings the bell as it comes; only the cells that changed are redrawn.
     return t.wait_until([&] {
-      return t.raw().find(line, mark) != std::string::npos && t.row(23).find(line) != std::string::npos;
+      return t.raw().find('\a', mark) != std::string::npos && t.row(23).find(line) != std::string::npos;
     }) && at(then);
   }
   // Answers the confirmation (which must come) and waits for the key field.
