@@ -17,23 +17,20 @@ class Checker {
   Checker(const IndexHeader& header, uint16_t node_size, std::vector<std::string>* keys)
       : h_(header), size_(node_size), keys_(keys),
         shape_{header.key_length, header.max_keys, header.provided},
-        nodes_(static_cast<size_t>(header.provided) + 1), reached_(nodes_.size(), false) {}
+        nodes_((static_cast<size_t>(header.provided) + 1) * node_size),
+        reached_(static_cast<size_t>(header.provided) + 1, false) {}
 
-  // Reads nodes 1..provided; gives "" or what failed.
-  // Reads the nodes in blocks of as many as one transfer carries: one lock check and one
+  // Reads nodes 1..provided into one buffer; gives "" or what failed. The nodes come in blocks of as many as one transfer carries: one lock check and one
   // read per block instead of per node.
   std::string load(int16_t handle) {
     const int32_t per_block = INT16_MAX / size_;
-    std::vector<uint8_t> block(static_cast<size_t>(per_block) * size_);
     for (int32_t n = 1; n <= h_.provided; n += per_block) {
       const int32_t count = std::min(per_block, h_.provided - n + 1);
       int16_t result = fs_seek(handle, n * size_);
       if (result == FS_OK)
-        result = fs_read(block.data(), -1, static_cast<int16_t>(count * size_), handle);
+        result = fs_read(node(n), -1, static_cast<int16_t>(count * size_), handle);
       if (result != FS_OK)
         return "nodes from " + std::to_string(n) + " unreadable, result " + std::to_string(result);
-      for (int32_t i = 0; i < count; ++i)
-        nodes_[n + i].assign(block.begin() + i * size_, block.begin() + (i + 1) * size_);
     }
     return "";
   }
@@ -44,10 +41,10 @@ class Checker {
     if (!report_->problem.empty()) return;
     if (report_->nodes != h_.in_use)
       return fail("nodes in use " + std::to_string(h_.in_use) + ", reached " + std::to_string(report_->nodes));
+    const std::vector<uint8_t> free_node(static_cast<size_t>(size_), 255);
     for (int32_t n = 1; n <= h_.provided; ++n) {
-      if (reached_[n]) continue;
-      for (uint8_t byte : nodes_[n])
-        if (byte != 255) return fail("unreached node " + std::to_string(n) + " not free");
+      if (!reached_[n] && std::memcmp(node(n), free_node.data(), free_node.size()) != 0)
+        return fail("unreached node " + std::to_string(n) + " not free");
     }
   }
 
@@ -63,7 +60,7 @@ class Checker {
     if (reached_[node]) return fail(name + " reached twice");
     reached_[node] = true;
     ++report_->nodes;
-    const uint8_t* at = nodes_[node].data();
+    const uint8_t* at = this->node(node);
     const int count = node_count(at);
     const bool leaf = depth == h_.height;
     if (count > h_.max_keys) return fail(name + " holds more than M keys");
@@ -98,7 +95,8 @@ class Checker {
   uint16_t size_;
   std::vector<std::string>* keys_;
   NodeShape shape_;
-  std::vector<std::vector<uint8_t>> nodes_;
+  uint8_t* node(int32_t n) { return nodes_.data() + static_cast<size_t>(n) * size_; }
+  std::vector<uint8_t> nodes_;   // node n at n x node size
   std::vector<bool> reached_;
   IndexReport* report_ = nullptr;
   const uint8_t* last_ = nullptr;  // the key reached last in tree order
