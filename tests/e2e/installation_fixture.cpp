@@ -111,6 +111,15 @@ std::string Installation::user_dir() const { return root_ + "/user"; }
 
 std::string Installation::program(const std::string& name) const { return base_ + "/bin/" + name; }
 
+std::string Installation::programs() const { return base_ + "/bin/"; }
+
+std::string Installation::read_user(const std::string& name) const {
+  std::ifstream in(user_dir() + "/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 Env Installation::station(int station) const {
   Env env = env_;
   env["TERMNO"] = std::to_string(station);

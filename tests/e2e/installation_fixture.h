@@ -29,6 +29,10 @@ class Installation {
   const std::string& error() const { return error_; }   // why it is not ready
   const std::string& root() const { return root_; }
   std::string user_dir() const;
+  // The installation's programs directory, with its final '/' (APROGS).
+  std::string programs() const;
+  // A file of the user directory, read whole ("" when it cannot be read).
+  std::string read_user(const std::string& name) const;
   // An executable as the installation runs it: from its own programs directory (APROGS),
   // where the start-up checks of its stations leave their probe files.
   std::string program(const std::string& name) const;

@@ -3,10 +3,11 @@
 // code, requests for programs of other executables and applications, a station that is not
 // set up, and a station waiting while UTCONFIG.DAT is held.
 #include <string>
+#include <vector>
 
 #include "platform/dos_file.h"
 #include "tests/e2e/harness.h"
-#include "tests/support/menu_install.h"
+#include "tests/e2e/installation_fixture.h"
 
 using e2e::Key;
 using e2e::Terminal;
@@ -17,10 +18,17 @@ constexpr const char* kPrompt = "Select- Quit,Help,Date,New,#:";
 
 class ModuleMenu : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(install.ok()) << install.error(); }
+  void SetUp() override { ASSERT_TRUE(install.ready()) << install.error(); }
+  // The user directory with its final '/' (AUSER).
+  std::string user() const { return install.user_dir() + "/"; }
+  // Runs qpay-admin ARGS on the installation; true on status 0 (its output in `output`).
+  bool admin(std::vector<std::string> args) {
+    args.insert(args.end(), {"--dir", install.root()});
+    return install.admin(args, &output) == 0;
+  }
   // QPAY0002 at `station`, started as `make demo` starts it: from the user directory.
   Terminal start(int station = 0) {
-    return Terminal(e2e::bin("QPAY0002"), install.environment(station), install.user());
+    return Terminal(e2e::bin("QPAY0002"), install.station(station), user());
   }
   // Texts with the installation's paths may wrap: these look at the rows joined end to end.
   static size_t written(const Terminal& t, const std::string& text) {
@@ -38,7 +46,8 @@ class ModuleMenu : public ::testing::Test {
     t.type(typed);
     t.key(Key::Return);
   }
-  menu_test::Installation install;
+  e2e::Installation install;
+  std::string output;
 };
 
 TEST_F(ModuleMenu, HeaderAndAWorkingDateKeptAcrossStarts) {
@@ -79,7 +88,7 @@ TEST_F(ModuleMenu, HeaderAndAWorkingDateKeptAcrossStarts) {
 }
 
 TEST_F(ModuleMenu, NewCompanyMustExistAndIsRemembered) {
-  ASSERT_TRUE(install.admin({"company", "add", "02", "Second Works"})) << install.error();
+  ASSERT_TRUE(admin({"company", "add", "02", "Second Works"})) << output;
   Terminal t = start();
   ASSERT_SCREEN(t, t.wait_for(kPrompt));
   choose(t, "N");
@@ -113,7 +122,7 @@ TEST_F(ModuleMenu, NewCompanyMustExistAndIsRemembered) {
 }
 
 TEST_F(ModuleMenu, ProgramGuardedByAnAuthorizationCode) {
-  ASSERT_TRUE(install.admin({"company", "auth", "01", "1", "777"})) << install.error();
+  ASSERT_TRUE(admin({"company", "auth", "01", "1", "777"})) << output;
   Terminal t = start();
   ASSERT_SCREEN(t, t.wait_for(kPrompt));
   const std::string label = "Enter Company 01's Authorization For Program QPAY01:";
@@ -184,13 +193,13 @@ TEST_F(ModuleMenu, UndefinedStationGetsTheStationSetUpMessage) {
   Terminal t = start(5);
   EXPECT_EQ(t.wait_exit(), 1) << t.dump();
   // The paths are long enough to wrap on the screen: the text as it was written.
-  EXPECT_SCREEN(t, written(t, "Station 5 (TERMNO 5) is not defined in " + install.user() +
+  EXPECT_SCREEN(t, written(t, "Station 5 (TERMNO 5) is not defined in " + user() +
                              "UTCONFIG.DAT.") == 1);
   EXPECT_SCREEN(t, t.contains("qpay-admin station 5 --pc"));
 }
 
 TEST_F(ModuleMenu, StationsWaitWhileTheConfigurationIsHeld) {
-  std::string config = install.user() + "UTCONFIG.DAT";
+  std::string config = user() + "UTCONFIG.DAT";
   int16_t holder = platform::dos_open(config.c_str(), platform::Share::deny_all);
   ASSERT_GE(holder, 0);
   Terminal leaving = start(0);
