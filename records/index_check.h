@@ -12,6 +12,7 @@
 //      in use, and every other node of 1..nodes provided is 255 throughout.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,7 @@ struct IndexReport {
 // given, it receives every key reached, in tree order (also when a violation is found later).
 // A failed lock or read is reported as the problem with its result code.
 IndexReport check_index(int16_t handle, std::vector<std::string>* keys = nullptr);
+// As above, giving each key reached to `each_key` (its bytes, the header's key length of
+// them, valid only during the call) instead of keeping it.
+using KeyVisitor = std::function<void(const uint8_t* key, int length)>;
+IndexReport check_index(int16_t handle, const KeyVisitor& each_key);

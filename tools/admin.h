@@ -31,6 +31,9 @@ struct Sources {
 std::string sources_directory(const std::string& option);
 // Loads every source; prints each error as file:line: message to stderr; false on any.
 bool load_sources(const std::string& directory, bool with_demo, Sources& out);
+// Loads only the companies and the dictionaries they name (what a file check needs), as
+// load_sources; the other members of `out` stay empty.
+bool load_company_sources(const std::string& directory, Sources& out);
 // Prints the collected errors; gives false when there were any.
 bool report(const Diagnostics& diag);
 

@@ -13,6 +13,7 @@
 // Each data file is read once, in large blocks, keeping of each slot only the bytes these
 // rules look at; each index is walked once; so the check costs about one read of the files.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -38,6 +39,7 @@ struct Slots {
   std::vector<std::pair<int, int>> ranges;   // [from, to) of the record, ascending, apart
   int width = 0;
   std::string bytes;
+  int32_t slots = 0;                         // slots kept: bytes.size() / width
   std::map<int, int> offsets;                // kept fields' offsets in the kept bytes
 
   Slots(const FileDef& file, const std::vector<int>& fields) {
@@ -63,18 +65,27 @@ struct Slots {
     }
     return 0;
   }
-  void take(const char* records, int32_t count, int length) {
-    for (int32_t n = 0; n < count; ++n)
-      for (const auto& [from, to] : ranges) bytes.append(records + static_cast<size_t>(n) * length + from, to - from);
+  // Room for the kept bytes of a file of `file_bytes`, so they are not moved as they grow.
+  void expect(uintmax_t file_bytes, int length) {
+    if (length > 0) bytes.reserve(file_bytes / length * width);
   }
-  int32_t count() const { return static_cast<int32_t>(bytes.size() / width); }
+  void take(const char* records, int32_t count, int length) {
+    const size_t end = bytes.size();
+    bytes.resize(end + static_cast<size_t>(count) * width);
+    char* out = bytes.data() + end;
+    for (int32_t n = 0; n < count; ++n)
+      for (const auto& [from, to] : ranges) {
+        std::memcpy(out, records + static_cast<size_t>(n) * length + from, to - from);
+        out += to - from;
+      }
+    slots += count;
+  }
+  int32_t count() const { return slots; }
   const char* at(int32_t n) const { return bytes.data() + static_cast<size_t>(n) * width; }
-  // A free slot starts with six bytes 255.
+  // A free slot starts with six bytes 255 (a slot kept shorter: all its bytes).
   bool free(int32_t n) const {
-    const char* r = at(n);
-    for (int i = 0; i < 6 && i < width; ++i)
-      if (r[i] != '\xff') return false;
-    return true;
+    static constexpr char kFreeMark[6] = {'\xff', '\xff', '\xff', '\xff', '\xff', '\xff'};
+    return width >= 6 ? std::memcmp(at(n), kFreeMark, 6) == 0 : std::memcmp(at(n), kFreeMark, width) == 0;
   }
   bool live(int32_t n) const { return n > 0 && n < count() && !free(n); }
 };
@@ -131,15 +142,9 @@ struct Checker {
   }
 
   // The tree's keys come out of one walk, each once (they ascend strictly); each names its
-  // record in its last four bytes, so it is compared with the key that record calls for.
+  // record in its last four bytes, so it is compared, as the walk gives it, with the key that
+  // record calls for. Only the keys of no live record are kept.
   void check_index(const IndexDef& x, int16_t handle) {
-    std::vector<std::string> present;
-    IndexReport report = ::check_index(handle, &present);
-    if (!report.sound) {
-      // The keys of a broken tree say nothing about the data file; its repair is a rebuild.
-      problem(x.number, "the tree is not sound: " + report.problem);
-      return;
-    }
     const Slots& all = records.at(x.data_file);
     std::vector<std::pair<int, int>> parts;   // offset and width of each key field
     size_t key_length = 4;
@@ -148,28 +153,34 @@ struct Checker {
       parts.emplace_back(offset(x.data_file, f), def ? def->width : 0);
       key_length += parts.back().second;
     }
-    auto calls_for = [&](const std::string& key, int32_t n) {
-      if (key.size() != key_length) return false;
-      size_t at = 0;
+    auto calls_for = [&](const uint8_t* key, int length, int32_t n) {
+      if (static_cast<size_t>(length) != key_length) return false;
+      const char* r = all.at(n);
       for (const auto& [from, width] : parts) {
-        if (key.compare(at, width, all.at(n) + from, width) != 0) return false;
-        at += width;
+        if (std::memcmp(key, r + from, width) != 0) return false;
+        key += width;
       }
       return true;
     };
     std::vector<bool> matched(static_cast<size_t>(all.count()), false);
-    std::vector<const std::string*> extra;
-    for (const std::string& key : present) {
-      const int32_t n = get_be32(&key[key.size() - 4]);   // a sound tree's keys have 4 bytes or more
-      if (all.live(n) && calls_for(key, n)) matched[n] = true;
-      else extra.push_back(&key);
+    std::vector<std::string> extra;
+    IndexReport report = ::check_index(handle, [&](const uint8_t* key, int length) {
+      if (length < 4) return;   // a sound tree's keys have 4 bytes or more
+      const int32_t n = get_be32(key + length - 4);
+      if (all.live(n) && calls_for(key, length, n)) matched[n] = true;
+      else extra.emplace_back(reinterpret_cast<const char*>(key), static_cast<size_t>(length));
+    });
+    if (!report.sound) {
+      // The keys of a broken tree say nothing about the data file; its repair is a rebuild.
+      problem(x.number, "the tree is not sound: " + report.problem);
+      return;
     }
     for (int32_t n = 1; n < all.count(); ++n)
       if (!all.free(n) && !matched[n])
         problem(x.number, "the key of record " + std::to_string(n) + " of file " + std::to_string(x.data_file) + " is missing");
-    for (const std::string* key : extra)
-      problem(x.number, "key " + quote_bytes(key->substr(0, key->size() - 4)) + " of record " +
-                            std::to_string(get_be32(&(*key)[key->size() - 4])) + " has no live record of its own");
+    for (const std::string& key : extra)
+      problem(x.number, "key " + quote_bytes(key.substr(0, key.size() - 4)) + " of record " +
+                            std::to_string(get_be32(&key[key.size() - 4])) + " has no live record of its own");
   }
 
   void check_chains(const LinesDef& lines) {
@@ -245,6 +256,9 @@ bool check_company(const std::string& app, const std::string& company, const Sou
     }
     if (f.kind != 'M') continue;
     Slots& slots = c.records.try_emplace(f.number, f, c.fields_read(f.number)).first->second;
+    std::error_code size_unknown;
+    const uintmax_t size = std::filesystem::file_size(path, size_unknown);
+    if (!size_unknown) slots.expect(size, f.record_length);
     rc = read_file_blocks(path, f.record_length, [&](int32_t, const char* block, int32_t count) {
       slots.take(block, count, f.record_length);
     });
@@ -291,7 +305,7 @@ int command_check(Args args) {
   if (!select_installation(dir)) return 1;
   quiet_runtime();
   Sources src;
-  bool have_sources = load_sources(sources_directory(data), false, src);
+  bool have_sources = load_company_sources(sources_directory(data), src);
   if (!have_sources) std::cerr << "qpay-admin: without the sources, line chains are not checked\n";
   std::vector<std::pair<std::string, std::string>> companies;
   std::error_code ec;

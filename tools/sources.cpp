@@ -17,6 +17,43 @@ bool load(const std::string& path, std::vector<SourceLine>& lines, Diagnostics& 
   return read_source(path, lines, diag);
 }
 
+void load_companies(const std::string& directory, Sources& out, Diagnostics& diag) {
+  std::vector<SourceLine> lines;
+  if (load(directory + "companies.company", lines, diag)) parse_companies(lines, out.companies, diag);
+}
+
+// The dictionaries the companies name (each once), checked against their capacities, and
+// with `with_demo` the demo records they name.
+void load_dictionaries(const std::string& directory, bool with_demo, Sources& out, Diagnostics& diag) {
+  std::vector<const CompanyDef*> all;
+  for (const auto& t : out.companies.templates) all.push_back(&t);
+  for (const auto& c : out.companies.companies) all.push_back(&c);
+  for (const CompanyDef* c : all) {
+    if (c->dictionary.empty()) {
+      diag.error(directory + "companies.company", c->application + " has no dictionary");
+      continue;
+    }
+    if (out.dictionaries.count(c->dictionary)) continue;
+    Dictionary& d = out.dictionaries[c->dictionary];
+    if (load_dictionary(directory + c->dictionary, d, diag) && d.application != c->application)
+      diag.error(directory + c->dictionary, "the dictionary is of " + d.application + ", not " + c->application);
+  }
+  std::vector<SourceLine> lines;
+  for (const CompanyDef* c : all) {
+    const Dictionary* d = out.dictionary_of(*c);
+    if (!d) continue;
+    for (const auto& [file, capacity] : c->capacity) {
+      const FileDef* f = d->file(file);
+      if (!f || f->kind != 'M')
+        diag.error(directory + "companies.company", "capacity of file " + std::to_string(file) +
+                                                        ", which is not a data file of " + c->application);
+    }
+    if (!with_demo || c->demo.empty() || out.demos.count(c->demo)) continue;
+    lines.clear();
+    if (load(directory + c->demo, lines, diag)) parse_demo(lines, *d, out.demos[c->demo], diag);
+  }
+}
+
 }  // namespace
 
 const Dictionary* Sources::dictionary_of(const CompanyDef& c) const {
@@ -50,38 +87,20 @@ bool load_sources(const std::string& directory, bool with_demo, Sources& out) {
   if (load(directory + "stations.stn", lines, diag)) parse_stations(lines, out.stations, diag);
   lines.clear();
   if (load(directory + "installation.txt", lines, diag)) parse_install_plan(lines, out.plan, diag);
-  lines.clear();
-  if (load(directory + "companies.company", lines, diag)) parse_companies(lines, out.companies, diag);
+  load_companies(directory, out, diag);
   for (const auto& [n, id] : out.plan.stations)
     if (!out.stations.station(id)) diag.error(directory + "installation.txt", "no station definition \"" + id + "\"");
   for (const auto& [n, id] : out.plan.printers)
     if (!out.stations.printer(id)) diag.error(directory + "installation.txt", "no printer definition \"" + id + "\"");
-  std::vector<const CompanyDef*> all;
-  for (const auto& t : out.companies.templates) all.push_back(&t);
-  for (const auto& c : out.companies.companies) all.push_back(&c);
-  for (const CompanyDef* c : all) {
-    if (c->dictionary.empty()) {
-      diag.error(directory + "companies.company", c->application + " has no dictionary");
-      continue;
-    }
-    if (out.dictionaries.count(c->dictionary)) continue;
-    Dictionary& d = out.dictionaries[c->dictionary];
-    if (load_dictionary(directory + c->dictionary, d, diag) && d.application != c->application)
-      diag.error(directory + c->dictionary, "the dictionary is of " + d.application + ", not " + c->application);
-  }
-  for (const CompanyDef* c : all) {
-    const Dictionary* d = out.dictionary_of(*c);
-    if (!d) continue;
-    for (const auto& [file, capacity] : c->capacity) {
-      const FileDef* f = d->file(file);
-      if (!f || f->kind != 'M')
-        diag.error(directory + "companies.company", "capacity of file " + std::to_string(file) +
-                                                        ", which is not a data file of " + c->application);
-    }
-    if (!with_demo || c->demo.empty() || out.demos.count(c->demo)) continue;
-    lines.clear();
-    if (load(directory + c->demo, lines, diag)) parse_demo(lines, *d, out.demos[c->demo], diag);
-  }
+  load_dictionaries(directory, with_demo, out, diag);
+  return report(diag);
+}
+
+bool load_company_sources(const std::string& directory, Sources& out) {
+  Diagnostics diag;
+  out.directory = directory;
+  load_companies(directory, out, diag);
+  load_dictionaries(directory, false, out, diag);
   return report(diag);
 }
 
