@@ -7,7 +7,7 @@
 #include "records/index_file.h"
 #include "records/message.h"
 #include "records/pool.h"
-#include "records/region_lock.h"
+#include "records/record_file.h"
 
 IndexSession::IndexSession(int16_t handle, int16_t context) : handle_(handle), context_(context) {}
 
@@ -22,8 +22,9 @@ int16_t IndexSession::open() {
   // The lock covers record 0 at the node size; a size no sound index has cannot be locked.
   if (node_size_ < kHeaderBytes || node_size_ > INT16_MAX) return damage();
   const auto length = static_cast<int16_t>(node_size_);
-  int16_t result;
-  while ((result = fs_lock(0, length, handle_)) == FS_LOCKED) retry_pause();
+  // Every search and update holds the lock for one descent only: a short pause would
+  // already outlast many of them.
+  int16_t result = lock_briefly_held(0, length, handle_);
   if (result != FS_OK) return result;
   locked_ = true;
   result = fs_read(raw_, 0, kHeaderBytes, handle_);

@@ -11,6 +11,8 @@
 //  (4) Record 0 is never touched as a data record.
 //  (5) A failed add or delete releases the header lock it took, except after a failed
 //      header write, which keeps other stations away from a header of unknown state.
+//  (6) An add enters the keys after the header lock is released, still holding the new
+//      slot, so no station reads, changes or deletes the record before its keys are in.
 #include "records/record_file.h"
 
 #include <array>
@@ -36,7 +38,7 @@ constexpr int16_t kMaxRecordLength = INT16_MAX;
 // Between two attempts at a held header a station waits this long without a system call:
 // attempts back to back load the lock the holder itself needs for every transfer (eight
 // stations adding at once lost a quarter of the rate so), while the header is free only for
-// a moment between two adds of a busy holder, so a longer gap (5 us) starves the waiter.
+// a moment between two updates of a busy holder, so a longer gap (5 us) starves the waiter.
 constexpr auto kHeaderRetryGap = std::chrono::microseconds(2);
 
 enum HeaderOffset : int { HDR_NEXT_FREE = 0, HDR_IN_USE = 4, HDR_CAPACITY = 8, HDR_LAST_USED = 12 };
@@ -112,8 +114,11 @@ int16_t add_record(int16_t part, int32_t* record, int16_t handle, const OpenFile
   if (slot > header.last_used) header.last_used = slot;
   header.in_use += 1;
   header.next_free = slot < INT32_MAX ? slot + 1 : 1;
-  const int16_t keys = update_keys(slot, handle, -1, 1);
+  // The header goes back, and its lock with it, before the key upkeep, which runs under the
+  // index's own header lock: the next station's add overlaps this one's index update instead
+  // of waiting for it. The slot stays locked until its keys are in.
   result = write_header(&header, handle);
+  const int16_t keys = update_keys(slot, handle, -1, 1);
   unlock_record(slot, handle);
   if (keys != 0) return keys;
   if (result == FS_OK) mark_fields_unchanged(part, handle);
@@ -241,15 +246,21 @@ int16_t unlock_record(int32_t record, int16_t handle) {
   return fs_unlock(record, static_cast<int16_t>(file->record_length), handle);
 }
 
-int16_t lock_header(int16_t handle) {
-  int16_t result = lock_record(0, handle);
+int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
+  int16_t result = fs_lock(record, length, handle);
   while (result == FS_LOCKED) {
     const auto until = std::chrono::steady_clock::now() + kHeaderRetryGap;
     while (std::chrono::steady_clock::now() < until) {
     }
-    result = lock_record(0, handle);
+    result = fs_lock(record, length, handle);
   }
   return result;
+}
+
+int16_t lock_header(int16_t handle) {
+  const OpenFile* file = open_file(handle);
+  if (file == nullptr) return FS_BAD_HANDLE;
+  return lock_briefly_held(0, static_cast<int16_t>(file->record_length), handle);
 }
 
 int16_t read_header(RecordHeader* header, int16_t handle) {

@@ -41,7 +41,12 @@ int16_t record_is_live(int32_t record, int16_t handle);
 // File services 6 and 7 over one record of the file's record length. 0, 6 or a result.
 int16_t lock_record(int32_t record, int16_t handle);
 int16_t unlock_record(int32_t record, int16_t handle);
-// lock_record(0) repeated at once (a 2 us gap, no system call between) while the result is 6.
+// File service 6 over a region another station holds only for one update (a file's
+// header), repeated at once (a 2 us gap, no system call between) while the result is 6.
+// Gives 0 or the first other result.
+int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle);
+// lock_briefly_held over record 0 at the file's record length; 12 for a handle that is not
+// an open file of the open-file table.
 int16_t lock_header(int16_t handle);
 // Reads and converts the 16 header bytes; a failure is shown with context 72.
 int16_t read_header(RecordHeader* header, int16_t handle);
@@ -53,7 +58,8 @@ int16_t write_header(RecordHeader* header, int16_t handle);
 // skipped, and the search cycles again (after a pause) while there were such slots.
 int32_t find_free_slot(const RecordHeader* header, int16_t handle);
 // The record operations on record part 1 (header) or 2 (data) of an open file:
-//  'A' add the part's buffer into a free slot (written back to *record), enter its keys;
+//  'A' add the part's buffer into a free slot (written back to *record), enter its keys
+//      (after the header and its lock are given back, the slot still locked);
 //      31 when the header says the file is full (header unchanged);
 //  'D' delete: 0 at once for a free slot; else the slot is marked free, the header
 //      lowered and the keys removed; the caller holds the record's lock and it is released;

@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
 
 #include "platform/system.h"
+#include "records/byte_order.h"
 #include "records/dictionary.h"
+#include "records/file_service.h"
 #include "records/index_file.h"
 #include "records/message.h"
 #include "records/record_file.h"
@@ -157,6 +160,63 @@ TEST(RecordStations, ConcurrentChangesKeepFileHeaderAndIndexInStep) {
     indexed[std::string(reinterpret_cast<char*>(text), kCodeLength)] = r;
   }
   EXPECT_EQ(indexed, on_file);
+  files.close();
+}
+
+// An add gives the data file's header back before it waits for the index, and keeps its new
+// slot locked until the key is in: another station may add meanwhile, but not touch the record.
+TEST(RecordStations, AddReleasesTheHeaderBeforeTheKeyUpkeep) {
+  platform_test::TempDir dir;
+  services_test::reset_services_state();
+  clear_open_file_table();
+  setenv("AUSER", dir.path(), 1);
+  message_hold = 1;
+  write_keyed_fixture(dir.path(), 8, 16);
+  // The adder is forked before anything is open: it shares no open file with this station.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t adder = fork();
+  ASSERT_GE(adder, 0);
+  if (adder == 0) {
+    close(go[1]);
+    services_test::reset_services_state();
+    clear_open_file_table();
+    setenv("AUSER", dir.path(), 1);
+    message_hold = 1;
+    KeyedFiles own;
+    char byte;
+    if (own.open() != 0 || read(go[0], &byte, 1) != 0) _exit(2);
+    clear_record_part(2, own.data);
+    field_put(2, kCode, "NEW001", own.data);
+    int32_t slot = 0;
+    _exit(record_op(2, &slot, own.data, 'A') == 0 && slot == 1 ? 0 : 1);
+  }
+  close(go[0]);
+  KeyedFiles files;
+  ASSERT_EQ(files.open(), 0);
+  ASSERT_EQ(lock_header(files.index), 0);
+  close(go[1]);   // the adder starts now
+
+  // The header counts the new record while the index is still held here.
+  int32_t in_use = 0;
+  for (int wait = 0; wait < 5000 && in_use == 0; ++wait) {
+    uint8_t raw[16];
+    if (fs_read(raw, 0, sizeof raw, files.data) == 0) in_use = get_be32(raw + 4);
+    if (in_use == 0) platform::sleep_micros(1000);
+  }
+  EXPECT_EQ(in_use, 1);
+  EXPECT_EQ(lock_record(0, files.data), 0);
+  EXPECT_EQ(unlock_record(0, files.data), 0);
+  EXPECT_EQ(lock_record(1, files.data), FS_LOCKED);
+
+  ASSERT_EQ(unlock_record(0, files.index), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(adder, &status, 0), adder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  uint8_t text[kKeyLength] = {};
+  std::memcpy(text, "NEW001", kCodeLength);
+  EXPECT_EQ(index_search(text, kCodeLength, 0, files.index), 1);
+  EXPECT_EQ(lock_record(1, files.data), 0);
   files.close();
 }
 
