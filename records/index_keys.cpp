@@ -11,8 +11,6 @@ namespace {
 
 constexpr int kKeySlots = 7;
 constexpr uint16_t kEndOfDescriptors = 0xFFFF;
-// Larger than any key a node can hold: 2 + 4 + 2 (K + 4) bytes fit a node of at most 32,767.
-constexpr int kKeyBuffer = 16384;
 constexpr int16_t kInsertContext = 2;
 constexpr int16_t kDeleteContext = 36;
 
@@ -42,9 +40,9 @@ int16_t update_keys(int32_t record, int16_t data_handle, int16_t key_number, int
       show_message(insert ? kInsertContext : kDeleteContext, FS_BAD_HANDLE, name);
       return FS_BAD_HANDLE;
     }
-    uint8_t key[kKeyBuffer] = {};
+    uint8_t key[kMaxKeyLength] = {};
     int16_t length = 0;
-    if (key_bytes(index_handle) > kKeyBuffer) return REC_NO_BUFFER_AD;
+    if (key_bytes(index_handle) > kMaxKeyLength) return REC_NO_BUFFER_AD;
     int16_t result = build_key(key, direction < 0 ? -record : record, data_handle, index_handle, &length);
     if (result == 0) result = insert ? index_insert(key, index_handle) : index_delete(key, index_handle);
     if (result != 0) return result;

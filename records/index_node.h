@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include "records/byte_order.h"
+#include "records/record_file.h"
 
 constexpr int kHeaderFreeStart = 0;
 constexpr int kHeaderInUse = 4;
@@ -91,11 +92,7 @@ inline int compare_keys(const uint8_t* a, const uint8_t* b, const NodeShape& s) 
 inline int32_t key_record(const uint8_t* key, const NodeShape& s) {
   return get_be32(key + s.key_length - kRecordNumberBytes);
 }
-inline bool node_is_free(const uint8_t* node) {
-  for (int i = 0; i < kFreeMarkBytes; ++i)
-    if (node[i] != 255) return false;
-  return true;
-}
+inline bool node_is_free(const uint8_t* node) { return is_free_mark(node, kFreeMarkBytes); }
 
 // The first key index i (1..c+1) whose key is not below `key`; *equal tells whether key i
 // equals it.

@@ -47,13 +47,6 @@ int free_mark_length(int record_length) {
   return record_length < kFreeMarkLength ? record_length : kFreeMarkLength;
 }
 
-bool is_free_mark(const uint8_t* bytes, int record_length) {
-  const int n = free_mark_length(record_length);
-  for (int i = 0; i < n; ++i) {
-    if (bytes[i] != kFreeByte) return false;
-  }
-  return n > 0;
-}
 
 // Record transfers. A record whose offset lies beyond the 32-bit offsets of the services
 // cannot exist: it is reported as not there (5), like any record past the end of the file.
@@ -218,6 +211,14 @@ int16_t write_record(int16_t part, int32_t record, int16_t handle, const OpenFil
 }
 
 }  // namespace
+
+bool is_free_mark(const uint8_t* bytes, int record_length) {
+  const int n = free_mark_length(record_length);
+  for (int i = 0; i < n; ++i) {
+    if (bytes[i] != kFreeByte) return false;
+  }
+  return n > 0;
+}
 
 int16_t record_is_live(int32_t record, int16_t handle) {
   const OpenFile* file = open_file(handle);

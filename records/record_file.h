@@ -34,6 +34,9 @@ enum RecordResult : int16_t {
   REC_NO_BUFFER_RW = 36,  // no record buffer for the part (read, write)
 };
 
+// True when a record starts with the free-slot mark: its first six bytes (all the bytes of a
+// shorter record) are 255.
+bool is_free_mark(const uint8_t* bytes, int record_length);
 // 0 when the slot is free, 14 when in use, or the result of the seek or read (5 past the
 // end of the file, 6 while another station holds the record); 12 when the handle is not
 // an open file of the open-file table.

@@ -37,7 +37,6 @@ constexpr int kDecimalClasses = 5;
 constexpr int kReadChunk = 256;       // item records read per file-service call
 constexpr int kHeaderLength = 16;
 constexpr int kHeaderLastUsed = 12;
-constexpr int kFreeMarkLength = 6;
 // Disk bytes 0..7 of an item record.
 constexpr int kDiskProgram = 0;
 constexpr int kDiskScreen = 2;
@@ -48,14 +47,8 @@ constexpr int kDiskOwnBytes = 8;
 
 LayoutControl layout;
 
-bool free_record(const uint8_t* record) {
-  for (int i = 0; i < kFreeMarkLength; ++i)
-    if (record[i] != 0xFF) return false;
-  return true;
-}
-
 bool program_header_of(const uint8_t* record, uint8_t program) {
-  return !free_record(record) && record[kDiskProgram] == program && record[1] == 0 &&
+  return !is_free_mark(record, kScreenItemLength) && record[kDiskProgram] == program && record[1] == 0 &&
          record[kDiskScreen] == 0;
 }
 
@@ -64,7 +57,7 @@ bool program_header_of(const uint8_t* record, uint8_t program) {
 // the negated failure code.
 int32_t locate_program(int32_t n, uint8_t program, uint8_t* record, int16_t handle) {
   int32_t index_record = n + 1 + program / 8;
-  if (fs_read(record, index_record, kScreenItemLength, handle) == 0 && !free_record(record)) {
+  if (fs_read(record, index_record, kScreenItemLength, handle) == 0 && !is_free_mark(record, kScreenItemLength)) {
     int32_t start = get_be32(record + 4 * (program % 8));
     if (start >= 1 && start <= n && fs_read(record, start, kScreenItemLength, handle) == 0 &&
         program_header_of(record, program))
@@ -110,7 +103,7 @@ int16_t read_items(int32_t start, int32_t records, uint8_t program, int16_t hand
     result = fs_read(chunk, -1, static_cast<int16_t>(count * kScreenItemLength), handle);
     for (int32_t i = 0; result == 0 && i < count && own; ++i) {
       const uint8_t* r = chunk + i * kScreenItemLength;
-      if (free_record(r)) continue;
+      if (is_free_mark(r, kScreenItemLength)) continue;
       own = r[kDiskProgram] == program;
       if (!own) break;
       ScreenItem& item = table[(*taken)++];

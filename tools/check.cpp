@@ -19,6 +19,7 @@
 
 #include "records/byte_order.h"
 #include "records/index_check.h"
+#include "records/record_file.h"
 #include "tools/admin.h"
 #include "tools/company_files.h"
 #include "tools/dictionary_file.h"
@@ -82,10 +83,8 @@ struct Slots {
   }
   int32_t count() const { return slots; }
   const char* at(int32_t n) const { return bytes.data() + static_cast<size_t>(n) * width; }
-  // A free slot starts with six bytes 255 (a slot kept shorter: all its bytes).
   bool free(int32_t n) const {
-    static constexpr char kFreeMark[6] = {'\xff', '\xff', '\xff', '\xff', '\xff', '\xff'};
-    return width >= 6 ? std::memcmp(at(n), kFreeMark, 6) == 0 : std::memcmp(at(n), kFreeMark, width) == 0;
+    return is_free_mark(reinterpret_cast<const uint8_t*>(at(n)), static_cast<int>(width));
   }
   bool live(int32_t n) const { return n > 0 && n < count() && !free(n); }
 };
