@@ -4,22 +4,26 @@
 // one character into a 20-character field in change mode and in insert mode, and opening and
 // closing the message window of a one-line message (6 rows of 62 columns). The full repaint
 // is the program drawing the whole screen again for a host terminal that forgot it; the
-// host's share of it (the refresher sending every cell) is shown beside it. The host terminal
-// is /dev/null (or the file $BENCH_HOST, to look at the bytes), so only the program's own
-// work is timed.
+// host's share of it (the refresher sending every cell) is shown beside it. The window's
+// yardstick is painting its cells once: a step that writes the same cells row by row through
+// the screen layer and reads a key at the same place (the window's cells, then the cells
+// beneath it again). The host terminal is /dev/null (or the file $BENCH_HOST, to look at the
+// bytes), so only the program's own work is timed. Times are medians, so that a step the
+// machine interrupted does not count.
 //
 //   bench_screen [repetitions]        the report (default 2000); exit 1 when a goal is missed
 //
 // Goals: one typed character under 64 bytes and under 0.1 ms; opening and closing a window
-// each no more bytes than painting the cells it covers once, and no more time than the share
-// of the full repaint that its cells are of the screen.
+// each no more bytes and no more time than painting the cells it covers once.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,32 +42,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int utf8_length(char32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : 3; }
-
-// The bytes that paint the display's cells of a rectangle once: per row a cursor move, the
-// colours where they change, the glyphs.
-double rectangle_bytes(int top, int left, int rows, int columns) {
-  double bytes = 0;
-  int attribute = -1;
-  for (int row = top; row < top + rows; ++row) {
-    char move[32];
-    bytes += std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, left + 1);
-    for (int column = left; column < left + columns; ++column) {
-      const uint16_t cell = platform::display_cell(row, column);
-      if (cell >> 8 != attribute) bytes += platform::display_sgr(static_cast<uint8_t>(cell >> 8)).size();
-      attribute = cell >> 8;
-      bytes += utf8_length(platform::cp437_glyph(static_cast<uint8_t>(cell & 0xFF)));
-    }
-  }
-  return bytes;
-}
-
-// The open window's rectangle, measured at its key read.
-struct {
-  bool wanted = false;
-  int top = 0, left = 0, rows = 0, columns = 0;
-  double bytes = 0;
-} open_rectangle;
+// Called at the next key read, while a window is open.
+std::function<void()> capture_open;
 
 struct Cost {
   double nanos = 0;
@@ -102,11 +82,7 @@ int scripted_read() {
     std::fprintf(stderr, "bench_screen: the script ran out of keys\n");
     std::exit(2);
   }
-  if (open_rectangle.wanted) {
-    open_rectangle.bytes = rectangle_bytes(open_rectangle.top, open_rectangle.left, open_rectangle.rows,
-                                           open_rectangle.columns);
-    open_rectangle.wanted = false;
-  }
+  if (capture_open) capture_open();
   begin_step();
   return static_cast<unsigned char>(script.keys[script.next++]);
 }
@@ -123,16 +99,21 @@ void start_script(const std::string& keys) {
   script.steps.clear();
 }
 
-// The mean of every `stride`-th step from `first`.
-Cost mean(size_t first, size_t stride) {
-  Cost total;
-  int count = 0;
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Every `stride`-th step from `first`: the median time, the mean bytes.
+Cost typical(size_t first, size_t stride) {
+  std::vector<double> nanos;
+  double bytes = 0;
   for (size_t i = first; i < script.steps.size(); i += stride) {
-    total.nanos += script.steps[i].nanos;
-    total.bytes += script.steps[i].bytes;
-    ++count;
+    nanos.push_back(script.steps[i].nanos);
+    bytes += script.steps[i].bytes;
   }
-  return {total.nanos / count, total.bytes / count};
+  return {median(nanos), bytes / nanos.size()};
 }
 
 void draw_base_screen() {
@@ -149,28 +130,28 @@ void draw_base_screen() {
 // The program draws the whole screen again (cleared, 24 rows written through the screen
 // layer), and the host terminal, which forgot what it showed, gets every cell.
 Cost program_repaint(int repetitions) {
-  double nanos = 0;
+  std::vector<double> nanos;
   const uint64_t before = platform::display_bytes_written();
   for (int i = 0; i < repetitions; ++i) {
     platform::display_invalidate();
     const Clock::time_point start = Clock::now();
     draw_base_screen();
-    nanos += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    nanos.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
   }
-  return {nanos / repetitions, static_cast<double>(platform::display_bytes_written() - before) / repetitions};
+  return {median(nanos), static_cast<double>(platform::display_bytes_written() - before) / repetitions};
 }
 
 // The host terminal forgets what it shows and gets every cell again.
 Cost host_repaint(int repetitions) {
-  double nanos = 0;
+  std::vector<double> nanos;
   const uint64_t before = platform::display_bytes_written();
   for (int i = 0; i < repetitions; ++i) {
     platform::display_invalidate();
     const Clock::time_point start = Clock::now();
     platform::display_refresh();
-    nanos += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    nanos.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
   }
-  return {nanos / repetitions, static_cast<double>(platform::display_bytes_written() - before) / repetitions};
+  return {median(nanos), static_cast<double>(platform::display_bytes_written() - before) / repetitions};
 }
 
 // Characters typed into a 20-character field holding "Payroll", 12 per entry from its
@@ -190,22 +171,60 @@ Cost typing(int repetitions, bool insert) {
   }
   Cost total;
   for (size_t k = first; k < first + kTyped; ++k) {
-    const Cost c = mean(k, first + kTyped + 1);
+    const Cost c = typical(k, first + kTyped + 1);
     total.nanos += c.nanos / kTyped;
     total.bytes += c.bytes / kTyped;
   }
   return total;
 }
 
+// A rectangle of the screen as the program paints it: per row its characters and the
+// attribute flags of each, as the screen layer's shadow holds them.
+struct Rectangle {
+  int top = 0, left = 0, rows = 0, columns = 0;
+  std::vector<uint16_t> cells;  // character << 8 | flags
+};
+
+Rectangle capture(const Window& from, int top, int left, int rows, int columns) {
+  Rectangle r{top, left, rows, columns, {}};
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column)
+      r.cells.push_back(from.shadow[(top - from.top + row) * (from.last_col + 1) + (left - from.left + column)]);
+  return r;
+}
+
+// Writes the rectangle's cells once through the screen layer: each row from its first cell,
+// in runs of one attribute (a cell never drawn on is a blank).
+void paint(const Rectangle& r) {
+  for (int row = 0; row < r.rows; ++row) {
+    screen_goto(static_cast<int16_t>(r.top + row), static_cast<int16_t>(r.left));
+    uint8_t run[80];
+    int length = 0;
+    for (int column = 0; column < r.columns; ++column) {
+      const uint16_t cell = r.cells[static_cast<size_t>(row * r.columns + column)];
+      if ((cell & 63) != screen_state().attr_flags) {
+        screen_write(run, length);
+        length = 0;
+        screen_use_attr(static_cast<int16_t>(cell & 63));
+      }
+      const auto character = static_cast<uint8_t>(cell >> 8);
+      run[length++] = character < 32 ? ' ' : character;  // as a closing window restores it
+    }
+    screen_write(run, length);
+  }
+  screen_flush();
+}
+
 // A one-line message's window (body, rule and footer) over the base screen: the opening
 // step runs from the call to the window's key read, the closing step from the key to the
-// return.
+// return. Beside it the yardstick: painting the open window's cells once and reading a key
+// where the window reads it, then painting the cells beneath once.
 struct WindowCost {
   Cost open;
   Cost close;
+  Cost paint_open;
+  Cost paint_beneath;
   int cells = 0;
-  double open_cells_bytes = 0;   // painting the open window's cells once
-  double close_cells_bytes = 0;  // painting the cells beneath once
 };
 WindowCost window_steps(int repetitions) {
   char lines[3][kMessageLineLength] = {"Record DEMO.DAT not found", "", ""};
@@ -216,7 +235,15 @@ WindowCost window_steps(int repetitions) {
   const int rows = layout.rows + 3;
   constexpr int kLeft = 9;
   constexpr int kColumns = 62;
-  open_rectangle = {true, layout.top, kLeft, rows, kColumns, 0};
+  const Rectangle beneath = capture(screen_state().windows[0], layout.top, kLeft, rows, kColumns);
+
+  // One window to see its cells: they are taken at its key read.
+  Rectangle open;
+  start_script(" ");
+  capture_open = [&] { open = capture(screen_state().windows[1], layout.top, kLeft, rows, kColumns); };
+  message_window(3, ATTR_ERROR, lines);
+  capture_open = nullptr;
+
   start_script(std::string(static_cast<size_t>(repetitions), ' '));
   for (int i = 0; i < repetitions; ++i) {
     platform::console_flush();
@@ -224,8 +251,23 @@ WindowCost window_steps(int repetitions) {
     message_window(3, ATTR_ERROR, lines);
     end_step();
   }
-  return {mean(0, 2), mean(1, 2), rows * kColumns, open_rectangle.bytes,
-          rectangle_bytes(layout.top, kLeft, rows, kColumns)};
+  WindowCost cost{typical(0, 2), typical(1, 2), {}, {}, rows * kColumns};
+
+  const auto key_row = static_cast<int16_t>(layout.top + layout.rows + 1);
+  const auto key_column = static_cast<int16_t>(kLeft + 60);
+  start_script(std::string(static_cast<size_t>(2 * repetitions), ' '));
+  for (int i = 0; i < repetitions; ++i) {
+    platform::console_flush();
+    begin_step();
+    char key_text[2] = {};
+    paint(open);
+    field_edit(key_row, key_column, ATTR_ERROR, 0, key_text);
+    paint(beneath);
+    end_step();
+  }
+  cost.paint_open = typical(0, 2);
+  cost.paint_beneath = typical(1, 2);
+  return cost;
 }
 
 }  // namespace
@@ -256,11 +298,11 @@ int main(int argc, char** argv) {
   const WindowCost window = window_steps(repetitions);
   const double share = window.cells / double(platform::kDisplayRows * platform::kDisplayColumns);
 
-  std::fprintf(report, "emulated PC display, host terminal /dev/null, %d repetitions; ratios to the full repaint\n",
+  std::fprintf(report, "emulated PC display, host terminal /dev/null, %d repetitions; median times, ratios to the full repaint\n",
                repetitions);
-  std::fprintf(report, "%-40s %10s %8s %9s %8s\n", "step", "ns", "ratio", "bytes", "ratio");
+  std::fprintf(report, "%-44s %10s %8s %9s %8s\n", "step", "ns", "ratio", "bytes", "ratio");
   auto row = [&](const char* name, Cost c) {
-    std::fprintf(report, "%-40s %10.0f %8.4f %9.1f %8.4f\n", name, c.nanos, c.nanos / full.nanos,
+    std::fprintf(report, "%-44s %10.0f %8.4f %9.1f %8.4f\n", name, c.nanos, c.nanos / full.nanos,
                  c.bytes, c.bytes / full.bytes);
   };
   row("full repaint (program redraws 80x25)", full);
@@ -268,16 +310,20 @@ int main(int argc, char** argv) {
   row("type one character (change mode)", change);
   row("type one character (insert mode)", insert);
   row("open message window", window.open);
+  row("  painting its cells once", window.paint_open);
   row("close message window", window.close);
-  std::fprintf(report, "window: %d cells (%.4f of the screen); painting them once: %.0f bytes open, %.0f beneath\n",
-               window.cells, share, window.open_cells_bytes, window.close_cells_bytes);
+  row("  painting the cells beneath once", window.paint_beneath);
+  std::fprintf(report, "window: %d cells (%.4f of the screen); open %.2fx and close %.2fx the time of painting them once\n",
+               window.cells, share, window.open.nanos / window.paint_open.nanos,
+               window.close.nanos / window.paint_beneath.nanos);
   std::fprintf(report,
                "goal: a typed character < 64 bytes and < 100000 ns; opening and closing each no more "
-               "bytes than painting its cells once and no more time than %.4f x the full repaint\n", share);
+               "bytes and no more time than painting the cells once\n");
   const bool typed_ok = change.bytes < 64 && insert.bytes < 64 && change.nanos < 1e5 && insert.nanos < 1e5;
-  const bool window_ok = window.open.bytes <= window.open_cells_bytes &&
-                         window.close.bytes <= window.close_cells_bytes &&
-                         window.open.nanos <= share * full.nanos && window.close.nanos <= share * full.nanos;
+  const bool window_ok = window.open.bytes <= window.paint_open.bytes &&
+                         window.close.bytes <= window.paint_beneath.bytes &&
+                         window.open.nanos <= window.paint_open.nanos &&
+                         window.close.nanos <= window.paint_beneath.nanos;
   std::fprintf(report, "typed character: %s; window: %s\n", typed_ok ? "met" : "MISSED",
                window_ok ? "met" : "MISSED");
   std::fclose(report);

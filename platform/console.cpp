@@ -64,7 +64,10 @@ void restore_and_die(int signal_number) {
   raise(signal_number);
 }
 
-void note_window_change(int) { window_changed = 1; }
+void note_window_change(int) {
+  window_changed = 1;
+  display_note_resize();
+}
 
 void install_hooks() {
   raw.hooks_installed = true;
@@ -78,6 +81,7 @@ void install_hooks() {
   winch.sa_handler = note_window_change;
   sigemptyset(&winch.sa_mask);
   sigaction(SIGWINCH, &winch, nullptr);
+  display_resizes_signalled();
 }
 
 void repaint_after_window_change() {

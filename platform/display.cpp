@@ -44,6 +44,11 @@ void DisplayState::reset() {
   bells = 0;
   bytes_written = 0;
   notice_shown = false;
+  host_size_stale = 1;
+  resizes_signalled = false;
+  host_is_terminal = true;
+  host_rows = 0;
+  host_columns = 0;
   present_b000 = false;
   present_b800 = true;
 }
@@ -61,6 +66,15 @@ void set_display_memory_present_for_tests(uint16_t segment, bool present) {
 
 void display_put_cell(int row, int column, uint8_t character, uint8_t attribute) {
   if (inside(row, column)) display_state.cells[row][column] = static_cast<uint16_t>(attribute << 8 | character);
+}
+
+void display_put_cells(int row, int column, const uint8_t* characters, int count, uint8_t attribute) {
+  if (row < 0 || row >= kDisplayRows) return;
+  const int first = std::max(column, 0);
+  const int end = std::min(column + count, kDisplayColumns);
+  uint16_t* cells = display_state.cells[row];
+  const uint16_t high = static_cast<uint16_t>(attribute << 8);
+  for (int c = first; c < end; ++c) cells[c] = high | characters[c - column];
 }
 
 uint16_t display_cell(int row, int column) {

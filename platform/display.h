@@ -28,6 +28,9 @@ void set_display_memory_present_for_tests(uint16_t segment, bool present);
 // Cell writer: stores (attribute << 8 | character) at (row, column); outside the display
 // nothing happens.
 void display_put_cell(int row, int column, uint8_t character, uint8_t attribute);
+// Stores `count` characters in the attribute from (row, column) along the row; what lies
+// outside the display is left out.
+void display_put_cells(int row, int column, const uint8_t* characters, int count, uint8_t attribute);
 // The cell at (row, column), 0 outside the display.
 uint16_t display_cell(int row, int column);
 
@@ -49,6 +52,12 @@ void bios_teletype(uint8_t character);
 // cursor included. A host terminal smaller than 80x25 gets one clear notice instead, and
 // the screen again once it is large enough.
 void display_refresh();
+// The host terminal's window changed size: its size is asked again at the next refresh.
+// Safe in a signal handler.
+void display_note_resize();
+// Window changes are reported through display_note_resize from now on, so the size need not
+// be asked at every refresh.
+void display_resizes_signalled();
 // Forgets what the host terminal shows, so the next refresh repaints everything.
 void display_invalidate();
 // Bytes written to the host terminal so far (benchmarks).

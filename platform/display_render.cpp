@@ -2,8 +2,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/display.h"
 #include "platform/display_state.h"
@@ -42,136 +45,226 @@ constexpr char16_t kCp437[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void append_utf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
+// A character's bytes on the host terminal: its glyph in UTF-8.
+struct Glyph {
+  uint8_t length;
+  char bytes[3];
+};
+
+constexpr Glyph utf8_of(char32_t code) {
+  if (code < 0x80) return {1, {static_cast<char>(code), 0, 0}};
+  if (code < 0x800)
+    return {2, {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F)), 0}};
+  return {3,
+          {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (code & 0x3F))}};
 }
+
+constexpr std::array<Glyph, 256> kGlyphs = [] {
+  std::array<Glyph, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = utf8_of(kCp437[c]);
+  return table;
+}();
+
+// An attribute's SGR sequence, "\x1b[97;107m" at the longest.
+struct Sgr {
+  uint8_t length;
+  char bytes[11];
+};
 
 // CGA colour bits are blue (1), green (2), red (4); SGR counts red (1), green (2), blue (4).
-int sgr_colour(int cga) { return (cga & 1) << 2 | (cga & 2) | (cga & 4) >> 2; }
+constexpr int sgr_colour(int cga) { return (cga & 1) << 2 | (cga & 2) | (cga & 4) >> 2; }
 
-std::string cursor_move(int row, int column) {
-  char move[32];
-  snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, column + 1);
-  return move;
-}
+constexpr std::array<Sgr, 256> kSgr = [] {
+  std::array<Sgr, 256> table{};
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    Sgr& s = table[attribute];
+    auto put = [&s](char c) { s.bytes[s.length++] = c; };
+    auto number = [&put](int n) {
+      if (n >= 100) put(static_cast<char>('0' + n / 100));
+      put(static_cast<char>('0' + n / 10 % 10));
+      put(static_cast<char>('0' + n % 10));
+    };
+    const int foreground = attribute & 0x0F;
+    const int background = attribute >> 4;
+    put('\x1b');
+    put('[');
+    number((foreground & 8 ? 90 : 30) + sgr_colour(foreground & 7));
+    put(';');
+    number((background & 8 ? 100 : 40) + sgr_colour(background & 7));
+    put('m');
+  }
+  return table;
+}();
+
+// The most a refresh can take: the clearing, a move and colours of its own for every cell,
+// the final move, and the bells (at most kMaxBells of those are sounded by one refresh).
+constexpr int kMaxBells = 64;
+constexpr size_t kOutputCapacity =
+    16 + kDisplayRows * (8 + kDisplayColumns * (sizeof(Sgr::bytes) + 3)) + 8 + kMaxBells;
+
+// The refresher's output, put together in a buffer kept between refreshes. The writer lives
+// on the stack, as do the copies of the cells being sent, so that the byte stores cannot
+// alias them and the compiler keeps them in registers.
+class Output {
+ public:
+  explicit Output(char* buffer) : buffer_(buffer), end_(buffer) {}
+  void add(const char* bytes, size_t length) {
+    std::memcpy(end_, bytes, length);
+    end_ += length;
+  }
+  void add(char byte) { *end_++ = byte; }
+  void add_glyph(uint8_t character) {
+    std::memcpy(end_, kGlyphs[character].bytes, 3);  // the spare bytes are overwritten next
+    end_ += kGlyphs[character].length;
+  }
+  void add_sgr(uint8_t attribute) { add(kSgr[attribute].bytes, kSgr[attribute].length); }
+  void add_number(int n) {
+    if (n >= 10) add(static_cast<char>('0' + n / 10));
+    add(static_cast<char>('0' + n % 10));
+  }
+  std::string_view bytes() const { return {buffer_, static_cast<size_t>(end_ - buffer_)}; }
+
+ private:
+  char* buffer_;
+  char* end_;
+};
+
+int digits(int n) { return n >= 10 ? 2 : 1; }
 
 // Where the host terminal's cursor stands and which colours are in force while a refresh
-// is put together (-1: unknown).
+// is put together (-1: unknown). A column of 80 is the pending wrap after the last column.
 struct HostPosition {
   int row = -1;
   int column = -1;
   int attribute = -1;
-  bool moved = false;  // a cursor move was sent
 };
 
-// Brings the host cursor to (row, column). On the same row, the unchanged cells in between
-// are sent again instead when they are in the colours in force and take fewer bytes than
-// the move.
-void go_to(std::string& out, HostPosition& host, int row, int column) {
+// Brings the host cursor to (row, column) with the fewest bytes: on the same row the
+// unchanged cells in between sent again (when they are in the colours in force) or a column
+// move; to the start of the next row a carriage return and line feed, elsewhere on it a line
+// feed and a column move; otherwise a full cursor move. The relative forms are used only
+// from a known position before the pending wrap.
+void go_to(Output& out, HostPosition& host, int row, int column, const uint16_t* row_cells) {
   if (row == host.row && column == host.column) return;
-  const std::string move = cursor_move(row, column);
-  if (row == host.row && column > host.column && host.column >= 0) {
-    std::string gap;
-    int c = host.column;
-    for (; c < column && gap.size() <= move.size(); ++c) {
-      const uint16_t cell = display_state.host_cells[row][c];
-      if (cell >> 8 != host.attribute) break;
-      append_utf8(gap, cp437_glyph(static_cast<uint8_t>(cell & 0xFF)));
+  const bool placed = host.row >= 0 && host.column >= 0 && host.column < kDisplayColumns;
+  const int column_move = 3 + digits(column + 1);  // ESC [ c G
+  if (placed && row == host.row) {
+    if (column > host.column) {
+      int gap = 0;
+      int c = host.column;
+      for (; c < column && gap <= column_move; ++c) {
+        const uint16_t cell = row_cells[c];
+        if (cell >> 8 != host.attribute) break;
+        gap += kGlyphs[cell & 0xFF].length;
+      }
+      if (c == column && gap <= column_move) {
+        for (c = host.column; c < column; ++c) out.add_glyph(static_cast<uint8_t>(row_cells[c]));
+        host.column = column;
+        return;
+      }
     }
-    if (c == column && gap.size() <= move.size()) {
-      out += gap;
-      host.column = column;
-      return;
+    out.add("\x1b[", 2);
+    out.add_number(column + 1);
+    out.add('G');
+  } else if (placed && row == host.row + 1) {
+    if (column == 0) {
+      out.add("\r\n", 2);
+    } else {
+      out.add("\n\x1b[", 3);
+      out.add_number(column + 1);
+      out.add('G');
     }
+  } else {
+    out.add("\x1b[", 2);
+    out.add_number(row + 1);
+    out.add(';');
+    out.add_number(column + 1);
+    out.add('H');
   }
-  out += move;
   host.row = row;
   host.column = column;
-  host.moved = true;
 }
 
-void send(const std::string& bytes) {
+void send(std::string_view bytes) {
   display_state.bytes_written += write_fully(1, bytes.data(), bytes.size());
 }
 
 // Gives true when the host terminal is known to be smaller than the display; a terminal
-// whose size cannot be asked (not a terminal) is taken as large enough.
+// whose size cannot be asked (not a terminal) is taken as large enough. The size is asked
+// again only after a window change when the console watches for them, at every refresh
+// otherwise.
 bool host_too_small(int* rows, int* columns) {
-  struct winsize size {};
-  if (ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
-  *rows = size.ws_row;
-  *columns = size.ws_col;
-  return size.ws_row < kDisplayRows || size.ws_col < kDisplayColumns;
+  DisplayState& d = display_state;
+  if (d.host_size_stale || (d.host_is_terminal && !d.resizes_signalled)) {
+    d.host_size_stale = 0;
+    struct winsize size {};
+    d.host_is_terminal = ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0;
+    d.host_rows = size.ws_row;
+    d.host_columns = size.ws_col;
+  }
+  if (!d.host_is_terminal) return false;
+  *rows = d.host_rows;
+  *columns = d.host_columns;
+  return d.host_rows < kDisplayRows || d.host_columns < kDisplayColumns;
+}
+
+// Puts together the bytes that bring the host terminal up to the display.
+std::string_view render() {
+  DisplayState& d = display_state;
+  static char buffer[kOutputCapacity + 3];  // room for add_glyph's spare bytes
+  Output out(buffer);
+  const bool repaint = !d.host_valid;
+  HostPosition host;
+  if (repaint) {
+    out.add("\x1b[0m\x1b[H\x1b[2J", 11);
+    host.row = 0;
+    host.column = 0;
+  } else {
+    host.row = d.host_cursor_row;
+    host.column = d.host_cursor_column;
+    host.attribute = d.host_attribute;
+  }
+  for (int row = 0; row < kDisplayRows; ++row) {
+    // Most refreshes change a row or two: unchanged rows are passed over as a whole.
+    if (!repaint && std::memcmp(d.cells[row], d.host_cells[row], sizeof d.cells[row]) == 0) continue;
+    uint16_t now[kDisplayColumns];
+    uint16_t was[kDisplayColumns];
+    std::memcpy(now, d.cells[row], sizeof now);
+    std::memcpy(was, d.host_cells[row], sizeof was);
+    for (int column = 0; column < kDisplayColumns; ++column) {
+      const uint16_t cell = now[column];
+      if (!repaint && was[column] == cell) continue;
+      go_to(out, host, row, column, now);
+      const int attribute = cell >> 8;
+      if (attribute != host.attribute) out.add_sgr(static_cast<uint8_t>(attribute));
+      host.attribute = attribute;
+      out.add_glyph(static_cast<uint8_t>(cell));
+      host.column = column + 1;
+    }
+    std::memcpy(d.host_cells[row], now, sizeof now);
+  }
+  d.host_valid = true;
+  go_to(out, host, d.cursor_row, d.cursor_column, d.cells[d.cursor_row]);
+  d.host_cursor_row = d.cursor_row;
+  d.host_cursor_column = d.cursor_column;
+  d.host_attribute = host.attribute;
+  for (int bells = 0; d.bells > 0; --d.bells)
+    if (bells++ < kMaxBells) out.add('\a');
+  return out.bytes();
 }
 
 }  // namespace
 
 char32_t cp437_glyph(uint8_t character) { return kCp437[character]; }
 
-std::string display_sgr(uint8_t attribute) {
-  int foreground = attribute & 0x0F;
-  int background = attribute >> 4;
-  char sgr[32];
-  snprintf(sgr, sizeof sgr, "\x1b[%d;%dm", (foreground & 8 ? 90 : 30) + sgr_colour(foreground & 7),
-           (background & 8 ? 100 : 40) + sgr_colour(background & 7));
-  return sgr;
-}
+std::string display_sgr(uint8_t attribute) { return std::string(kSgr[attribute].bytes, kSgr[attribute].length); }
 
-std::string display_render() {
-  DisplayState& d = display_state;
-  std::string out;
-  bool repaint = !d.host_valid;
-  HostPosition host;
-  if (repaint) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
-  } else {
-    host.row = d.host_cursor_row;
-    host.column = d.host_cursor_column;
-    host.attribute = d.host_attribute;
-  }
-  bool drawn = false;
-  int first_row = -1;  // the rows with cells sent
-  int last_row = -1;
-  for (int row = 0; row < kDisplayRows; ++row) {
-    // Most refreshes change a row or two: unchanged rows are passed over as a whole.
-    if (!repaint && std::memcmp(d.cells[row], d.host_cells[row], sizeof d.cells[row]) == 0) continue;
-    for (int column = 0; column < kDisplayColumns; ++column) {
-      uint16_t cell = d.cells[row][column];
-      if (!repaint && d.host_cells[row][column] == cell) continue;
-      drawn = true;
-      if (first_row < 0) first_row = row;
-      last_row = row;
-      go_to(out, host, row, column);
-      int attribute = cell >> 8;
-      if (attribute != host.attribute) out += display_sgr(static_cast<uint8_t>(attribute));
-      host.attribute = attribute;
-      append_utf8(out, cp437_glyph(static_cast<uint8_t>(cell & 0xFF)));
-      d.host_cells[row][column] = cell;
-      host.column = column + 1;  // past the last column the position is not relied on
-    }
-  }
-  d.host_valid = true;
-  go_to(out, host, d.cursor_row, d.cursor_column);
-  d.host_cursor_row = d.cursor_row;
-  d.host_cursor_column = d.cursor_column;
-  d.host_attribute = host.attribute;
-  // The cursor is hidden while it jumps about more than one row of the screen.
-  if (drawn && host.moved && last_row > first_row) {
-    out.insert(0, "\x1b[?25l");
-    out += "\x1b[?25h";
-  }
-  for (; d.bells > 0; --d.bells) out += '\a';
-  return out;
-}
+std::string display_render() { return std::string(render()); }
+
+void display_note_resize() { display_state.host_size_stale = 1; }
+
+void display_resizes_signalled() { display_state.resizes_signalled = true; }
 
 void display_refresh() {
   DisplayState& d = display_state;
@@ -194,7 +287,7 @@ void display_refresh() {
     return;
   }
   d.notice_shown = false;
-  std::string out = display_render();
+  const std::string_view out = render();
   if (!out.empty()) send(out);
 }
 

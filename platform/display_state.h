@@ -1,6 +1,7 @@
 // The emulated display's process-wide state, shared by the cell writers (display.cpp) and
 // the refresher (display_render.cpp). Not for callers outside platform/.
 #pragma once
+#include <csignal>
 #include <cstdint>
 
 #include "platform/display.h"
@@ -22,6 +23,12 @@ struct DisplayState {
   bool notice_shown;  // the host terminal shows the too-small notice
   int notice_rows;
   int notice_columns;
+  // The host terminal's size as last asked; asked again when stale.
+  volatile sig_atomic_t host_size_stale;
+  bool resizes_signalled;  // the console marks the size stale at every window change
+  bool host_is_terminal;
+  int host_rows;
+  int host_columns;
   bool present_b000;
   bool present_b800;
   DisplayState() { reset(); }

@@ -96,6 +96,15 @@ void write_cell(int16_t row, int16_t col, uint8_t character) {
   }
 }
 
+void write_cells(int16_t row, int16_t col, const uint8_t* characters, int count) {
+  if (display_mode() == SCREEN_BIOS) {
+    for (int i = 0; i < count; ++i) write_cell(row, static_cast<int16_t>(col + i), characters[i]);
+    return;
+  }
+  const uint8_t attribute = static_cast<uint8_t>(screen_state().attr_word >> 8);
+  platform::display_put_cells(row, col, characters, count, attribute);
+}
+
 void scroll_screen() {
   platform::bios_scroll_up(0, 0, kScrollBottom, kLastColumn, 1, screen_state().attr_table[0]);
 }

@@ -32,12 +32,17 @@ MessageWindowLayout message_window_layout(int16_t count, const char (*lines)[kMe
 
 namespace {
 
+// One line of the window, cut or padded with blanks to its 60 columns.
 void show_line(int16_t row, int16_t flags, const char* line) {
-  char text[kMessageLineLength];
-  const size_t length = strnlen(line, kMessageLineLength - 1);
+  constexpr size_t kWidth = 60;
+  uint8_t text[kWidth];
+  const size_t length = strnlen(line, kWidth);
   std::memcpy(text, line, length);
-  text[length] = '\0';
-  screen_print_at(row, 1, flags, "%-60.60s", text);
+  std::memset(text + length, ' ', kWidth - length);
+  screen_goto(row, 1);
+  screen_use_attr(flags);
+  screen_write(text, kWidth);
+  screen_flush();
 }
 
 void show_page(const MessageWindowLayout& layout, int16_t first, int16_t flags,

@@ -4,15 +4,36 @@
 #include "screen/video.h"
 
 namespace {
-void cursor_sink(char c, void*) {
-  if (c == '\n') screen_putc('\r');
-  screen_putc(static_cast<unsigned char>(c));
+
+// Collects the formatted characters and hands them to the screen in runs.
+struct RunSink {
+  bool cursor_form = false;  // a carriage return goes before every line feed
+  uint8_t bytes[128];
+  int length = 0;
+
+  void put(uint8_t byte) {
+    if (length == static_cast<int>(sizeof bytes)) drain();
+    bytes[length++] = byte;
+  }
+  void drain() {
+    screen_write(bytes, length);
+    length = 0;
+  }
+};
+
+void run_sink(char c, void* context) {
+  auto& sink = *static_cast<RunSink*>(context);
+  if (c == '\n' && sink.cursor_form) sink.put('\r');
+  sink.put(static_cast<uint8_t>(c));
 }
-void plain_sink(char c, void*) { screen_putc(static_cast<unsigned char>(c)); }
+
 }  // namespace
 
 int16_t screen_printf_args(const char* format, const FormatArgs& args) {
-  int16_t count = format_emit(cursor_sink, nullptr, format, args);
+  RunSink sink;
+  sink.cursor_form = true;
+  int16_t count = format_emit(run_sink, &sink, format, args);
+  sink.drain();
   screen_flush();
   return count;
 }
@@ -21,7 +42,9 @@ int16_t screen_print_at_args(int16_t row, int16_t col, int16_t flags, const char
                              const FormatArgs& args) {
   screen_goto(row, col);
   screen_use_attr(flags);
-  format_emit(plain_sink, nullptr, format, args);
+  RunSink sink;
+  format_emit(run_sink, &sink, format, args);
+  sink.drain();
   screen_flush();
   return 0;
 }

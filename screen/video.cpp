@@ -85,6 +85,25 @@ void shadow_putc(uint8_t ch) {
   ++w.cursor_col;
 }
 
+// The shadow side of screen_write: the part of the run that fits on the window's row in one
+// pass, the rest as single characters (which wrap).
+void shadow_write(const uint8_t* text, int length) {
+  ScreenState& s = screen_state();
+  if (s.shadow_level <= 0) return;
+  Window& w = s.windows[s.window];
+  if (!give_shadow(w, s.window)) return;
+  const int fit = std::clamp(w.last_col + 1 - w.cursor_col, 0, length);
+  const int first = w.cursor_row * (w.last_col + 1) + w.cursor_col;
+  if (w.cursor_row >= 0 && w.cursor_col >= 0 && first + fit <= w.shadow_size / 2) {
+    const auto flags = static_cast<uint16_t>(s.attr_flags & kFlagMask);
+    for (int i = 0; i < fit; ++i) w.shadow[first + i] = static_cast<uint16_t>(text[i] << 8 | flags);
+    w.cursor_col = static_cast<int16_t>(w.cursor_col + fit);
+    text += fit;
+    length -= fit;
+  }
+  for (int i = 0; i < length; ++i) shadow_putc(text[i]);
+}
+
 }  // namespace
 
 ScreenState& screen_state() {
@@ -160,6 +179,30 @@ void screen_putc(int ch) {
   shadow_putc(byte);
 }
 
+void screen_write(const uint8_t* text, int length) {
+  ensure_started();
+  ScreenState& s = screen_state();
+  if (!pc_screen_active()) {
+    for (int i = 0; i < length; ++i) screen_putc(text[i]);
+    return;
+  }
+  while (length > 0) {
+    const int room = kScreenLastColumn + 1 - s.col;
+    int run = 0;
+    while (run < length && run < room && text[run] >= 32) ++run;
+    if (run == 0) {
+      screen_putc(*text++);
+      --length;
+      continue;
+    }
+    write_cells(s.row, s.col, text, run);
+    s.col = static_cast<int16_t>(s.col + run);
+    shadow_write(text, run);
+    text += run;
+    length -= run;
+  }
+}
+
 void screen_flush() {
   ScreenState& s = screen_state();
   const ConsolePort& port = console_port();
@@ -179,7 +222,9 @@ void screen_clear_line(int16_t row) {
   screen_use_attr(ATTR_NORMAL);
   // The bottom-right cell of row 23 is never written, so that a terminal does not scroll.
   const int blanks = s.window > 0 ? s.windows[s.window].last_col : (row == kScreenLastRow ? 79 : 80);
-  for (int i = 0; i < blanks; ++i) screen_putc(' ');
+  uint8_t line[kScreenLastColumn + 1];
+  std::memset(line, ' ', sizeof line);
+  screen_write(line, blanks);
   screen_flush();
 }
 

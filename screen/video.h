@@ -46,6 +46,8 @@ void screen_goto(int16_t row, int16_t col);
 void screen_set_attr(int16_t flags);
 void screen_use_attr(int16_t flags);
 void screen_putc(int ch);
+// The characters as screen_putc would write them one by one, printable runs in one pass.
+void screen_write(const uint8_t* text, int length);
 void screen_flush();
 void screen_clear_line(int16_t row);
 void screen_reset();

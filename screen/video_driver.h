@@ -12,6 +12,8 @@ void send_station_sequence(int offset);
 void send_coordinates(int16_t row, int16_t col);
 // Writes one cell with the current attribute word through the chosen driver.
 void write_cell(int16_t row, int16_t col, uint8_t character);
+// Writes `count` cells along the row the same way.
+void write_cells(int16_t row, int16_t col, const uint8_t* characters, int count);
 // Scrolls rows 0 to 23 up by one line, blanking row 23 in the normal attribute.
 void scroll_screen();
 // Moves the hardware cursor of the PC screen.

@@ -26,23 +26,30 @@ bool covers(const Window& w, int row, int col) {
          col <= w.left + w.last_col;
 }
 
-// The cell that lies beneath window `closed` at screen position (row, col).
-uint16_t cell_beneath(int16_t closed, int row, int col) {
+// The cells that lie beneath window `closed` on a screen row, columns `first` to `last`:
+// the whole screen's shadow, over it the pop-ups below `closed` from the lowest up, so that
+// the topmost one covering a cell gives it.
+void cells_beneath(int16_t closed, int row, int first, int last, uint16_t* cells) {
   const ScreenState& s = screen_state();
-  for (int16_t i = static_cast<int16_t>(closed - 1); i >= 1; --i) {
-    const Window& w = s.windows[i];
-    if (covers(w, row, col)) return w.shadow[(row - w.top) * (w.last_col + 1) + (col - w.left)];
-  }
   const Window& whole = s.windows[0];
-  if (!whole.shadow || row > whole.last_row || col > whole.last_col) return 0;
-  return whole.shadow[row * (whole.last_col + 1) + col];
+  for (int col = first; col <= last; ++col)
+    cells[col - first] = whole.shadow && row <= whole.last_row && col <= whole.last_col
+                             ? whole.shadow[row * (whole.last_col + 1) + col]
+                             : 0;
+  for (int16_t i = 1; i < closed; ++i) {
+    const Window& w = s.windows[i];
+    for (int col = first; col <= last; ++col)
+      if (covers(w, row, col)) cells[col - first] = w.shadow[(row - w.top) * (w.last_col + 1) + (col - w.left)];
+  }
 }
 
 void draw_frame_row(int16_t row, uint8_t first, uint8_t middle, uint8_t last, int16_t width) {
+  uint8_t cells[kScreenLastColumn + 1];
+  cells[0] = first;
+  std::memset(cells + 1, middle, static_cast<size_t>(std::max<int16_t>(width - 1, 0)));
+  if (width > 0) cells[width] = last;
   screen_goto(row, 0);
-  screen_putc(first);
-  for (int16_t i = 1; i < width; ++i) screen_putc(middle);
-  if (width > 0) screen_putc(last);
+  screen_write(cells, width + 1);
   screen_flush();
 }
 
@@ -106,14 +113,25 @@ int16_t window_close() {
   --s.shadow_level;
   s.window = 0;
   screen_set_attr(ATTR_NORMAL);
+  // Row by row, in runs of one attribute.
   for (int row = w.top; row <= w.top + w.last_row; ++row) {
     screen_goto(static_cast<int16_t>(row), w.left);
-    for (int col = w.left; col <= w.left + w.last_col; ++col) {
-      const uint16_t cell = cell_beneath(closed, row, col);
-      screen_use_attr(static_cast<int16_t>(cell & kFlagMask));
+    uint16_t beneath[kScreenLastColumn + 1];
+    cells_beneath(closed, row, w.left, w.left + w.last_col, beneath);
+    uint8_t run[kScreenLastColumn + 1];
+    int length = 0;
+    for (int i = 0; i <= w.last_col; ++i) {
+      const uint16_t cell = beneath[i];
+      const auto flags = static_cast<int16_t>(cell & kFlagMask);
+      if (flags != s.attr_flags) {
+        screen_write(run, length);
+        length = 0;
+        screen_use_attr(flags);
+      }
       const uint8_t ch = static_cast<uint8_t>(cell >> 8);
-      screen_putc(ch < 32 ? ' ' : ch);
+      run[length++] = ch < 32 ? ' ' : ch;
     }
+    screen_write(run, length);
     screen_flush();
   }
   if (w.shadow) pool_free(w.shadow);
@@ -134,10 +152,13 @@ int16_t window_repaint(int16_t row1, int16_t col1, int16_t row2, int16_t col2, i
   for (int16_t row = row1; row <= row2; ++row) {
     screen_goto(row, col1);
     screen_use_attr(flags);
+    uint8_t run[kScreenLastColumn + 1];
+    int length = 0;
     for (int16_t col = col1; col <= col2; ++col) {
       const uint8_t ch = static_cast<uint8_t>(w.shadow[row * (w.last_col + 1) + col] >> 8);
-      screen_putc(ch < 32 ? ' ' : ch);
+      run[length++] = ch < 32 ? ' ' : ch;
     }
+    screen_write(run, length);
     screen_flush();
   }
   return 0;

@@ -190,6 +190,16 @@ void Terminal::send(const std::string& bytes) {
 
 void Terminal::type(const std::string& text) { send(text); }
 
+void Terminal::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "cannot resize: " << std::strerror(errno);
+}
+
 void Terminal::key(Key key, int times) {
   for (int i = 0; i < times; ++i) {
     if (key == Key::CtrlC) send("\x03");

@@ -74,6 +74,9 @@ class Terminal {
   void type(const std::string& text);            // plain bytes, as typed
   void key(Key key, int times = 1);
   void send(const std::string& bytes);           // raw bytes unchanged
+  // The terminal's window changes size, as when the operator drags its edge: the program
+  // gets SIGWINCH.
+  void resize(int rows, int cols);
 
   // Waiting, always bounded; each gives true when the condition held in time.
   bool wait_for(const std::string& text, int timeout_ms = kDefaultTimeoutMs);

@@ -78,6 +78,26 @@ TEST_P(ScreenDemo, PopupsRestoreTheScreenExactly) {
   EXPECT_EQ(t.wait_exit(), 0) << t.dump();
 }
 
+// The PC console needs 80x25: a window made smaller shows one notice, and the screen comes
+// back whole once the window is large enough again.
+// (The terminal driver leaves the size to the terminal.)
+TEST(PcConsoleSize, ATooSmallWindowShowsANoticeUntilEnlarged) {
+  Terminal t(e2e::bin("screen_demo"), {}, "/", e2e::Options{.args = {"pc"}});
+  ASSERT_SCREEN(t, t.wait_for("Command (W=Window"));
+  ASSERT_SCREEN(t, t.settle());
+  const Snapshot base = snapshot(t);
+  t.resize(24, 80);
+  ASSERT_SCREEN(t, t.wait_for("at least 80 columns and 25 rows"));
+  EXPECT_SCREEN(t, !t.contains("Command (W=Window"));
+  t.resize(25, 80);
+  ASSERT_SCREEN(t, t.wait_for("Command (W=Window"));
+  ASSERT_SCREEN(t, t.settle());
+  EXPECT_SCREEN(t, snapshot(t) == base);
+  t.type("Q");
+  t.key(Key::Return);
+  EXPECT_EQ(t.wait_exit(), 0) << t.dump();
+}
+
 TEST_P(ScreenDemo, FieldEntryInChangeAndInsertMode) {
   Terminal t(e2e::bin("screen_demo"), {}, "/", e2e::Options{.args = {GetParam()}});
   ASSERT_SCREEN(t, t.wait_for("Command (W=Window"));

@@ -55,7 +55,8 @@ TEST_F(DisplayTest, FirstRenderClearsAndPaintsEveryCell) {
   display_put_cell(0, 0, 0xC9, 0x1F);
   std::string out = display_render();
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
-  EXPECT_EQ(out.find("\x1b[1;1H\x1b[97;44m\xe2\x95\x94"), out.find("\x1b[1;1H"));
+  // The clearing leaves the cursor at the top left: the first cell needs no move.
+  EXPECT_EQ(out.find("\x1b[0m\x1b[H\x1b[2J\x1b[97;44m\xe2\x95\x94"), 0u);
   // 1999 further blanks, each one byte after the first SGR change back to grey.
   size_t blanks = 0;
   for (char c : out) blanks += c == ' ';
@@ -71,17 +72,17 @@ TEST_F(DisplayTest, RefreshSendsOnlyChangedCellsAndTheCursor) {
   display_put_cell(8, 0, ' ', 0x07);  // as it already is: not sent
   bios_set_cursor(7, 1);
   // The colours of the last cell sent stay in force; the cursor is left just past "C".
-  EXPECT_EQ(display_render(), "\x1b[?25l\x1b[6;11HAB\x1b[8;1H\x1b[30;47mC\x1b[?25h");
+  EXPECT_EQ(display_render(), "\x1b[6;11HAB\x1b[8;1H\x1b[30;47mC");
   bios_set_cursor(0, 0);
   EXPECT_EQ(display_render(), "\x1b[1;1H");
   display_invalidate();
   EXPECT_GT(display_render().size(), 2000u);
 }
 
-// Typed characters, changed words and rows: only what differs, without moves, colours or
-// cursor hiding the host terminal does not need.
+// Typed characters, changed words and rows: only what differs, each move in its shortest
+// form, colours only where they change.
 TEST_F(DisplayTest, RefreshSendsNoRedundantMovesOrColours) {
-  for (int c = 0; c < 20; ++c) display_put_cell(22, 6 + c, 0xB0, 0x70);
+  for (int c = 0; c < 20; ++c) display_put_cell(22, 6 + c, '.', 0x70);
   bios_set_cursor(22, 6);
   display_render();
   struct Case {
@@ -96,27 +97,40 @@ TEST_F(DisplayTest, RefreshSendsNoRedundantMovesOrColours) {
        },
        "\x1b[30;47ma"},
       {"the cursor moved over two cells: sending them again is shorter",
-       [] { bios_set_cursor(22, 9); }, "\xe2\x96\x91\xe2\x96\x91"},
-      {"the cursor moved over eleven cells: a move", [] { bios_set_cursor(22, 20); }, "\x1b[23;21H"},
+       [] { bios_set_cursor(22, 9); }, ".."},
+      {"the cursor moved over eleven cells: a column move", [] { bios_set_cursor(22, 20); }, "\x1b[21G"},
       {"short unchanged gaps in the colours in force are sent again",
        [] {
          display_put_cell(22, 21, 'b', 0x70);
          display_put_cell(22, 24, 'c', 0x70);
          bios_set_cursor(22, 25);
        },
-       "\xe2\x96\x91" "b" "\xe2\x96\x91\xe2\x96\x91" "c"},
-      {"a gap in other colours and a long gap are jumped",
+       ".b..c"},
+      {"a gap in other colours and a long gap are jumped, backwards too",
        [] {
          display_put_cell(22, 5, 'x', 0x07);
          display_put_cell(22, 7, 'y', 0x07);
        },
-       "\x1b[23;6H\x1b[37;40mx\x1b[23;8Hy\x1b[23;26H"},
-      {"cells on two rows: the cursor is hidden while it moves",
+       "\x1b[6G\x1b[37;40mx\x1b[8Gy\x1b[26G"},
+      {"the next rows: a line feed, with a carriage return or a column move",
        [] {
-         display_put_cell(21, 0, '-', 0x07);
-         display_put_cell(23, 0, 'm', 0x07);
+         display_put_cell(23, 5, 'p', 0x07);
+         display_put_cell(24, 0, 'q', 0x07);
        },
-       "\x1b[?25l\x1b[22;1H-\x1b[24;1Hm\x1b[23;26H\x1b[?25h"},
+       "\n\x1b[6Gp\r\nq\x1b[23;26H"},
+      {"rows further apart: full moves, and the cursor is not hidden (one write carries it all)",
+       [] {
+         display_put_cell(20, 0, '-', 0x07);
+         display_put_cell(22, 0, 'm', 0x07);
+       },
+       "\x1b[21;1H-\x1b[23;1Hm\x1b[26G"},
+      {"the column past the last is a pending wrap: a full move from there",
+       [] {
+         display_put_cell(21, 79, 'e', 0x07);
+         display_put_cell(22, 1, 'f', 0x07);
+         bios_set_cursor(21, 0);
+       },
+       "\x1b[22;80He\x1b[23;2Hf\x1b[22;1H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,8 +141,8 @@ TEST_F(DisplayTest, RefreshSendsNoRedundantMovesOrColours) {
   display_invalidate();
   display_put_cell(0, 0, 'z', 0x70);
   const std::string out = display_render();
-  EXPECT_EQ(out.find("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[30;47mz"), 0u);
-  EXPECT_EQ(out.substr(out.size() - 14), "\x1b[23;26H\x1b[?25h");
+  EXPECT_EQ(out.find("\x1b[0m\x1b[H\x1b[2J\x1b[30;47mz"), 0u);
+  EXPECT_EQ(out.substr(out.size() - 7), "\x1b[22;1H");
 }
 
 TEST_F(DisplayTest, TeletypeWrapsScrollsAndKeepsCellAttributes) {

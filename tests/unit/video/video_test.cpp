@@ -109,6 +109,57 @@ TEST_F(VideoTest, EightyOneCharactersFromTheLastRowScrollOnce) {
   EXPECT_EQ(display_text(23, 0, 2), "B ");
 }
 
+// A run handed to screen_write leaves display, shadow and cursors exactly as the same
+// characters given one by one to screen_putc: wraps, control characters, the scroll at the
+// last row and a pop-up's own wrap included, under the cell and the BIOS drivers.
+TEST_F(VideoTest, RunsWriteWhatSingleCharactersWrite) {
+  struct {
+    const char* what;
+    bool popup;
+    int16_t row, col;
+    std::string text;
+  } cases[] = {
+      {"past the end of a row", false, 3, 70, "0123456789ABCDEFGHIJ"},
+      {"from the last row, scrolling", false, 23, 75, "scrolled text here"},
+      {"control characters", false, 5, 2, "ab\rcd\nef\bg\x07h\x01i"},
+      {"in a pop-up, past its right edge", true, 2, 5, "a line longer than the window"},
+      {"in a pop-up, at its last row", true, 4, 0, "0123456789012345678901234"},
+  };
+  struct State {
+    std::vector<uint16_t> cells, shadow;
+    int16_t row, col, shadow_row, shadow_col;
+    bool operator==(const State&) const = default;
+  };
+  for (uint8_t driver : {SCREEN_COLOUR, SCREEN_BIOS}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (driver == SCREEN_BIOS ? ", BIOS" : ", cells"));
+      State state[2];
+      for (int runs = 0; runs < 2; ++runs) {
+        load(Station::pc);
+        station_record[ST_DISPLAY_MODE] = driver;
+        screen_print_at(0, 0, ATTR_FRAME, "%-80s", "title");
+        if (c.popup) {
+          ASSERT_EQ(window_open(2, 3, 4, 10, ATTR_WINDOW), 0);
+        }
+        screen_goto(c.row, c.col);
+        screen_use_attr(ATTR_ERROR);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.text.data());
+        if (runs) screen_write(bytes, static_cast<int>(c.text.size()));
+        else for (uint8_t b : c.text) screen_putc(b);
+        State& s = state[runs];
+        for (int i = 0; i < 25 * 80; ++i) s.cells.push_back(platform::display_cell(i / 80, i % 80));
+        const Window& w = screen_state().windows[screen_state().window];
+        s.shadow.assign(w.shadow, w.shadow + w.shadow_size / 2);
+        s.row = screen_state().row;
+        s.col = screen_state().col;
+        s.shadow_row = w.cursor_row;
+        s.shadow_col = w.cursor_col;
+      }
+      EXPECT_TRUE(state[0] == state[1]);
+    }
+  }
+}
+
 TEST_F(VideoTest, ClearLineNeverWritesTheLastCellOfRow23) {
   struct {
     int16_t row;
