@@ -1,14 +1,15 @@
 // The floor of the record-layer benchmark: for each operation exactly the system calls the
-// on-disk design needs, over files of the engine's layout, with no tree logic. A transfer
-// inside a region the program holds locked goes without a lock check; every other one is
-// checked first (F_OFD_GETLK), as the mandatory-lock rule asks. The index descent reads the
-// root and then nodes picked by hash among those in use, as many as the engine's height, and
-// writes back the leaf; splits and merges are left out.
+// on-disk design needs, over files of the engine's layout, with no tree logic. A data-file
+// transfer inside a region the program holds locked goes without a lock check; every other
+// one is checked first (F_OFD_GETLK), as the mandatory-lock rule asks. An index file is
+// locked only at its header, so its nodes are read and written unchecked. The index descent
+// reads the root and then nodes picked by hash among those in use, as many as the engine's
+// height, and writes back the leaf; splits, merges and rotations are left out.
 //
 //   add      lock header, read header, lock slot, read its free mark, write the record,
 //            index insert, write header, unlock header, unlock slot        8 + index
-//   index    lock header, read header, per level check + read, (update: check + write the
-//            leaf), unlock header                          3 + 2 x height (+ 2)
+//   index    lock header, read header, per level a read, (update: write the leaf), unlock
+//            header                                                  3 + height (+ 1)
 //   search   index search, check + read the record
 //   read     check + read
 //   change   lock record, read, write, index delete, index insert, unlock record
@@ -173,13 +174,9 @@ class Floor : public Program {
       const uint32_t mixed = static_cast<uint32_t>(seed) * 2654435761u + static_cast<uint32_t>(level);
       const int32_t node = level == 0 ? shape_.root : 1 + static_cast<int32_t>(mixed % static_cast<uint32_t>(shape_.nodes_in_use));
       at = int64_t{node} * kNodeSize;
-      check(index_, F_RDLCK, at, kNodeSize);
       get(index_, node_, kNodeSize, at);
     }
-    if (update && at > 0) {
-      check(index_, F_WRLCK, at, kNodeSize);
-      put(index_, node_, kNodeSize, at);
-    }
+    if (update && at > 0) put(index_, node_, kNodeSize, at);
     lock(index_, F_UNLCK, 0, kNodeSize);
   }
 

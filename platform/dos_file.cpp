@@ -92,6 +92,13 @@ struct Handle {
   int64_t position = 0;
   int child_pid = -1;
   HeldRegions held;
+  // The area of the file that every lock on it lies in, as declared by dos_confine_locks;
+  // empty (start == end) when nothing was declared.
+  int64_t locks_start = 0;
+  int64_t locks_end = 0;
+  bool outside_lock_area(int64_t offset, int64_t length) const {
+    return locks_start < locks_end && (offset + length <= locks_start || offset >= locks_end);
+  }
 };
 
 struct HandleTable {
@@ -157,9 +164,10 @@ int open_shared(const std::string& path, int extra_flags, Share share) {
 
 // Fails with EACCES (lock violation) when another open file holds a lock of the type's
 // conflict class over the range; gives 0 when the range is free. A range inside a region
-// the handle holds write-locked is free without asking: that lock excludes every other.
+// the handle holds write-locked is free without asking: that lock excludes every other. So
+// is a range outside the area the file's locks are confined to.
 int check_region(const Handle& h, short type, int64_t offset, int64_t length) {
-  if (h.held.covers(offset, length)) return 0;
+  if (h.held.covers(offset, length) || h.outside_lock_area(offset, length)) return 0;
   struct flock lock = range_lock(type, offset, length);
   if (fcntl(h.fd, F_OFD_GETLK, &lock) != 0) return fail(errno);
   if (lock.l_type != F_UNLCK) return fail(EACCES, kDosLockViolation);
@@ -239,7 +247,9 @@ int16_t dos_delete(const char* name) {
   return static_cast<int16_t>(result);
 }
 
-int32_t dos_read(int16_t handle, void* buffer, uint32_t length) {
+namespace {
+
+int32_t read_checked(int16_t handle, void* buffer, uint32_t length, bool checked) {
   Handle* h = handle_of(handle);
   if (h == nullptr) return -1;
   int injected;
@@ -247,7 +257,7 @@ int32_t dos_read(int16_t handle, void* buffer, uint32_t length) {
   if (length == 0) return 0;
   switch (h->kind) {
     case Kind::file: {
-      if (check_region(*h, F_RDLCK, h->position, length) != 0) return -1;
+      if (checked && check_region(*h, F_RDLCK, h->position, length) != 0) return -1;
       ssize_t n = pread(h->fd, buffer, length, h->position);
       if (n < 0) return fail(errno);
       h->position += n;
@@ -263,6 +273,16 @@ int32_t dos_read(int16_t handle, void* buffer, uint32_t length) {
     case Kind::aux: return 0;
     default: return fail(EBADF);
   }
+}
+
+}  // namespace
+
+int32_t dos_read(int16_t handle, void* buffer, uint32_t length) {
+  return read_checked(handle, buffer, length, true);
+}
+
+int32_t dos_peek(int16_t handle, void* buffer, uint32_t length) {
+  return read_checked(handle, buffer, length, false);
 }
 
 int32_t dos_write(int16_t handle, const void* buffer, uint32_t length) {
@@ -324,6 +344,8 @@ static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, s
   if (length <= 0) return 0;
   // An unlock is forgotten first, so that even a failed one leaves no region counted held.
   if (type == F_UNLCK) h->held.remove(offset, length);
+  // A lock of this handle outside the declared area shows the declaration wrong: it ends.
+  if (type != F_UNLCK && h->outside_lock_area(offset, length)) h->locks_start = h->locks_end = 0;
   struct flock lock = range_lock(type, offset, length);
   if (fcntl(h->fd, F_OFD_SETLK, &lock) == 0) {
     if (type == F_WRLCK) h->held.add(offset, length);
@@ -331,6 +353,15 @@ static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, s
   }
   if (errno == EAGAIN || errno == EACCES) return static_cast<int16_t>(fail(EACCES, kDosLockViolation));
   return static_cast<int16_t>(fail(errno));
+}
+
+int16_t dos_confine_locks(int16_t handle, int64_t offset, int64_t length) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr) return -1;
+  if (h->kind != Kind::file || offset < 0 || length <= 0) return static_cast<int16_t>(fail(EINVAL, kDosInvalidFunction));
+  h->locks_start = offset;
+  h->locks_end = offset + length;
+  return 0;
 }
 
 int16_t dos_lock(int16_t handle, int64_t offset, int64_t length) {

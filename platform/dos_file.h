@@ -18,6 +18,7 @@
 //      A range lying wholly inside a region the handle holds write-locked needs no check:
 //      that lock excludes every other open file's lock over it. The handle keeps the
 //      regions its locks and unlocks leave held, and closing it forgets them.
+//      Nor does a range outside the area a file's locks are declared confined to.
 //  (5) Each handle keeps its own file position; reads and writes use pread/pwrite, so a
 //      record transfer costs the lock check and the transfer, two system calls, and one
 //      inside a region the handle holds.
@@ -63,10 +64,13 @@ int16_t dos_delete(const char* name);
 // Transfer at the handle's position, which then advances. Give the bytes moved or -1
 // (EACCES with DOS error 33 when another open file holds a lock over the range; reading
 // needs the range free of others' write locks). A data file's transfer is one lock check
-// and one pread/pwrite, the pread/pwrite alone inside a region the handle holds locked; a
-// length of 0 moves nothing.
+// and one pread/pwrite, the pread/pwrite alone inside a region the handle holds locked or
+// outside the area its locks are confined to; a length of 0 moves nothing.
 int32_t dos_read(int16_t handle, void* buffer, uint32_t length);
 int32_t dos_write(int16_t handle, const void* buffer, uint32_t length);
+// dos_read without the lock check, for a look whose answer the caller settles under a lock
+// of its own: a slot seen free is taken only once locked.
+int32_t dos_peek(int16_t handle, void* buffer, uint32_t length);
 // Moves the position: whence 0 from the start, 1 from the current position, 2 from the end.
 // Gives the new position or -1 (EINVAL before the start). Devices stay at 0.
 int64_t dos_seek(int16_t handle, int64_t offset, int whence);
@@ -76,6 +80,12 @@ int64_t dos_seek(int16_t handle, int64_t offset, int whence);
 // holds is granted again; a length of 0 locks nothing.
 int16_t dos_lock(int16_t handle, int64_t offset, int64_t length);
 int16_t dos_unlock(int16_t handle, int64_t offset, int64_t length);
+// Declares that every process locks the handle's file only within [offset, offset +
+// length), as the key index files are locked only at their header: a transfer wholly outside
+// that area cannot meet a lock and goes without the check. A lock this handle takes outside
+// the area ends the declaration. Gives 0 or -1 (EINVAL for a handle that is no data file or
+// an empty area).
+int16_t dos_confine_locks(int16_t handle, int64_t offset, int64_t length);
 // True when the handle is open.
 bool dos_handle_open(int16_t handle);
 // The host descriptor behind a handle, -1 when none (tests and the console only).

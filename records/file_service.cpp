@@ -130,16 +130,29 @@ int16_t fs_close(int16_t handle) {
   return FS_OK;
 }
 
-int16_t fs_read(void* buffer, int32_t record, int16_t length, int16_t handle) {
+namespace {
+
+int16_t read_service(void* buffer, int32_t record, int16_t length, int16_t handle, bool checked) {
   ensure_startup_checks();
   if (length <= 0 || buffer == nullptr) return FS_SHORT;
   const int16_t positioned = position_for_record(handle, record, length, SVC_READ);
   if (positioned != FS_OK) return positioned;
-  const int32_t got = platform::dos_read(handle, buffer, static_cast<uint32_t>(length));
+  const auto size = static_cast<uint32_t>(length);
+  const int32_t got = checked ? platform::dos_read(handle, buffer, size) : platform::dos_peek(handle, buffer, size);
   if (got < 0) return map_last_error(SVC_READ);
   if (got != length) return FS_SHORT;
   retry_pause_reset();
   return FS_OK;
+}
+
+}  // namespace
+
+int16_t fs_read(void* buffer, int32_t record, int16_t length, int16_t handle) {
+  return read_service(buffer, record, length, handle, true);
+}
+
+int16_t fs_peek(void* buffer, int32_t record, int16_t length, int16_t handle) {
+  return read_service(buffer, record, length, handle, false);
 }
 
 int16_t fs_write(const void* buffer, int32_t record, int16_t length, int16_t handle) {
@@ -177,6 +190,11 @@ int16_t fs_lock(int32_t record, int16_t length, int16_t handle) {
 
 int16_t fs_unlock(int32_t record, int16_t length, int16_t handle) {
   return lock_service(record, length, handle, false);
+}
+
+void fs_confine_locks(int32_t record, int16_t length, int16_t handle) {
+  const int64_t offset = record_offset(record, length);
+  if (offset >= 0) platform::dos_confine_locks(handle, offset, length);
 }
 
 int16_t fs_station() {

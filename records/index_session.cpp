@@ -22,6 +22,8 @@ int16_t IndexSession::open() {
   // The lock covers record 0 at the node size; a size no sound index has cannot be locked.
   if (node_size_ < kHeaderBytes || node_size_ > INT16_MAX) return damage();
   const auto length = static_cast<int16_t>(node_size_);
+  // Nothing but the header is ever locked: node transfers need no lock check.
+  fs_confine_locks(0, length, handle_);
   // Every search and update holds the lock for one descent only: a short pause would
   // already outlast many of them.
   int16_t result = lock_briefly_held(0, length, handle_);
@@ -68,8 +70,10 @@ int16_t IndexSession::read_node(int32_t node, uint8_t* buffer, bool leaf) {
   if (node < 1 || node > header_.provided || !claim(node)) return damage();
   const int16_t result = read_raw(node, buffer);
   if (result != FS_OK) return result;
-  if (!node_walkable(buffer, leaf, shape_)) return damage();
-  return FS_OK;
+  // A search checks what it walks (the child it takes is checked when it is read); an update
+  // moves children between nodes, so it checks every one it reads.
+  const bool sound = context_ == 0 ? node_searchable(buffer, leaf, shape_) : node_walkable(buffer, leaf, shape_);
+  return sound ? int16_t{FS_OK} : damage();
 }
 
 int16_t IndexSession::take_free_node(uint8_t* buffer, int32_t* node) {

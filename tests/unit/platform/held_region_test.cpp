@@ -1,5 +1,6 @@
-// Transfers inside regions a handle holds locked skip the lock check; everywhere else the
-// check still refuses ranges another process holds, after merges, splits and closes.
+// Transfers inside regions a handle holds locked skip the lock check, as do transfers outside
+// the area a file's locks are declared confined to, and peeks; everywhere else the check
+// still refuses ranges another process holds, after merges, splits and closes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -120,6 +121,31 @@ TEST_F(HeldRegionTest, ARegionHeldByAnotherHandleOfTheProcessIsChecked) {
   EXPECT_EQ(transfer(other, false, 0, 16), EACCES);
   dos_close(other);
   dos_close(holding);
+}
+
+// The other station's lock over [20, 30) breaks the declaration on purpose: that the
+// transfer there goes through shows it went unchecked.
+TEST_F(HeldRegionTest, TransfersOutsideTheConfinedLockAreaAndPeeksGoUnchecked) {
+  const int16_t h = dos_open(file_.c_str(), Share::deny_none);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos_confine_locks(h, 0, 0), -1);
+  EXPECT_EQ(dos_confine_locks(99, 0, 10), -1);
+  ASSERT_EQ(dos_confine_locks(h, 0, 10), 0);
+  OtherStation inside = holder(5, 5);
+  OtherStation outside = holder(20, 10);
+  ASSERT_EQ(inside.result(), 0);
+  ASSERT_EQ(outside.result(), 0);
+  EXPECT_EQ(transfer(h, false, 20, 10), 0);
+  EXPECT_EQ(transfer(h, true, 22, 4), 0);
+  EXPECT_EQ(transfer(h, false, 5, 5), EACCES);   // inside the area: checked
+  EXPECT_EQ(transfer(h, false, 8, 16), EACCES);  // reaching into it
+  char buffer[5];
+  ASSERT_EQ(dos_seek(h, 5, 0), 5);
+  EXPECT_EQ(dos_peek(h, buffer, sizeof buffer), 5);
+  // A lock of this handle outside the area shows the declaration wrong: checks return.
+  ASSERT_EQ(dos_lock(h, 40, 5), 0);
+  EXPECT_EQ(transfer(h, false, 20, 10), EACCES);
+  dos_close(h);
 }
 
 }  // namespace
