@@ -220,7 +220,10 @@ bool is_free_mark(const uint8_t* bytes, int record_length) {
   return n > 0;
 }
 
-int16_t record_is_live(int32_t record, int16_t handle) {
+namespace {
+
+// The slot's free mark, read with the lock check or (peeking) without.
+int16_t slot_state(int32_t record, int16_t handle, bool peek) {
   const OpenFile* file = open_file(handle);
   if (file == nullptr || file->record_length == 0) return FS_BAD_HANDLE;
   if (record < 0) return REC_BAD_NUMBER;
@@ -229,11 +232,15 @@ int16_t record_is_live(int32_t record, int16_t handle) {
   int16_t result = fs_seek(handle, static_cast<int32_t>(offset));
   if (result != FS_OK) return result;
   uint8_t mark[kFreeMarkLength];
-  const int n = free_mark_length(file->record_length);
-  result = read_at(mark, -1, static_cast<int16_t>(n), handle);
+  const auto n = static_cast<int16_t>(free_mark_length(file->record_length));
+  result = peek ? fs_peek(mark, -1, n, handle) : read_at(mark, -1, n, handle);
   if (result != FS_OK) return result;
   return is_free_mark(mark, n) ? int16_t{FS_OK} : int16_t{REC_SLOT_IN_USE};
 }
+
+}  // namespace
+
+int16_t record_is_live(int32_t record, int16_t handle) { return slot_state(record, handle, false); }
 
 int16_t lock_record(int32_t record, int16_t handle) {
   const OpenFile* file = open_file(handle);
@@ -303,7 +310,9 @@ int32_t find_free_slot(const RecordHeader* header, int16_t handle) {
       const int32_t first = stretch == 0 ? start : 1;
       const int32_t last = stretch == 0 ? capacity : start - 1;
       for (int32_t i = first; i <= last; ++i) {
-        int16_t result = record_is_live(i, handle);
+        // The mark is looked at without the lock check: a free slot held elsewhere is
+        // refused by the lock that follows just as the check would refuse it.
+        int16_t result = slot_state(i, handle, true);
         if (result == FS_SHORT) break;
         if (result == FS_OK) result = lock_record(i, handle);
         if (result == FS_OK) return i;
