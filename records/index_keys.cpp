@@ -40,11 +40,16 @@ int16_t update_keys(int32_t record, int16_t data_handle, int16_t key_number, int
       show_message(insert ? kInsertContext : kDeleteContext, FS_BAD_HANDLE, name);
       return FS_BAD_HANDLE;
     }
-    uint8_t key[kMaxKeyLength] = {};
+    // The key is built in a buffer kept zeroed between keys, so that whatever the index reads
+    // past the built bytes is zero; clearing all of it for every key cost more than the rest
+    // of an add.
+    static uint8_t key[kMaxKeyLength];
     int16_t length = 0;
     if (key_bytes(index_handle) > kMaxKeyLength) return REC_NO_BUFFER_AD;
     int16_t result = build_key(key, direction < 0 ? -record : record, data_handle, index_handle, &length);
+    const size_t built = result == 0 ? static_cast<size_t>(length) : sizeof key;
     if (result == 0) result = insert ? index_insert(key, index_handle) : index_delete(key, index_handle);
+    std::memset(key, 0, built);
     if (result != 0) return result;
   }
   return 0;

@@ -90,6 +90,12 @@ bool node_walkable(const uint8_t* node, bool leaf, const NodeShape& s) {
   return true;
 }
 
+bool node_searchable(const uint8_t* node, bool leaf, const NodeShape& s) {
+  if (node_count(node) > s.max_keys) return false;
+  const int32_t first = node_child(node, 0, s);
+  return leaf ? first == 0 : first >= 1 && first <= s.provided;
+}
+
 void node_insert_entry(uint8_t* node, int i, const uint8_t* key, int32_t child, const NodeShape& s) {
   const int count = node_count(node);
   uint8_t* at = node_key(node, i, s);

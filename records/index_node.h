@@ -103,6 +103,10 @@ int node_upper_bound(const uint8_t* node, const uint8_t* key, const NodeShape& s
 // True when the node can be walked: at most M keys, and child pointers all 0 for a leaf,
 // all within 1..provided otherwise.
 bool node_walkable(const uint8_t* node, bool leaf, const NodeShape& s);
+// The check of a node a search walks, which reads one child of it: at most M keys, and its
+// first child as the level wants it (0 for a leaf, within 1..provided otherwise), which
+// finds a tree whose height disagrees with its depth.
+bool node_searchable(const uint8_t* node, bool leaf, const NodeShape& s);
 
 // Makes {key, child} entry i (1..c+1), moving the entries from i on up by one.
 void node_insert_entry(uint8_t* node, int i, const uint8_t* key, int32_t child, const NodeShape& s);

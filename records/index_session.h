@@ -72,11 +72,13 @@ class IndexSession {
   uint8_t original_[kHeaderBytes] = {};
   IndexHeader header_{};
   NodeShape shape_{};
-  uint8_t* buffers_[kMaxBuffers] = {};
+  // Only the first count entries of these are meaningful (left uninitialised: a session
+  // starts at every search).
+  uint8_t* buffers_[kMaxBuffers];
   int buffer_count_ = 0;
-  uint8_t* spare_[kMaxBuffers] = {};
+  uint8_t* spare_[kMaxBuffers];
   int spare_count_ = 0;
-  int32_t claims_[kMaxClaims] = {};
+  int32_t claims_[kMaxClaims];
   int claim_count_ = 0;
   int32_t taken_ = 0;
   int32_t cursor_ = 1;

@@ -35,6 +35,7 @@ constexpr int kNameAt = 8;   // the name fills the rest of the record
 
 struct LockTable {
   uint8_t* slots[kLockTableSize] = {};
+  int used = 0;  // slots not null
 };
 LockTable table;
 
@@ -87,11 +88,12 @@ int16_t record_handle(const uint8_t* record) {
   return handle;
 }
 
+// The search ends after the last entry in use: a process holds few locks at a time.
 int find_entry(const uint8_t* record) {
-  for (int i = 0; i < kLockTableSize; ++i) {
-    if (table.slots[i] != nullptr && std::memcmp(table.slots[i], record, kLockRecordLength) == 0) {
-      return i;
-    }
+  for (int i = 0, seen = 0; i < kLockTableSize && seen < table.used; ++i) {
+    if (table.slots[i] == nullptr) continue;
+    ++seen;
+    if (std::memcmp(table.slots[i], record, kLockRecordLength) == 0) return i;
   }
   return -1;
 }
@@ -99,6 +101,7 @@ int find_entry(const uint8_t* record) {
 void remove_entry(int slot) {
   pool_free(table.slots[slot]);
   table.slots[slot] = nullptr;
+  --table.used;
 }
 
 // Types whose locks the system keeps in the table of the original design; their failures
@@ -135,6 +138,7 @@ int16_t region_lock(int16_t handle, int32_t offset, int16_t length) {
   }
   std::memcpy(block, record, kLockRecordLength);
   table.slots[slot] = block;
+  ++table.used;
   if (os_type != 8 && platform::dos_lock(handle, offset, length) != 0) {
     const int dos_error = platform::last_dos_error();
     // The network shell reports 253 for a lock it grants.
