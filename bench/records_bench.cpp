@@ -24,10 +24,12 @@
 
 namespace records_bench {
 
+// Six digits, formatted by hand: the engine and SQLite make one per operation, and a
+// formatted print would cost them a noticeable part of a search.
 std::string code_of(int32_t ordinal) {
-  char code[16];
-  std::snprintf(code, sizeof code, "%06u",
-                static_cast<unsigned>((int64_t{ordinal} * 738197 + 12345) % 1000000));
+  auto value = static_cast<uint32_t>((int64_t{ordinal} * 738197 + 12345) % 1000000);
+  std::string code(kCodeLength, '0');
+  for (int i = kCodeLength - 1; i >= 0; --i, value /= 10) code[static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
   return code;
 }
 
@@ -185,15 +187,25 @@ Figures measure(const char* self, int32_t records) {
     programs[p].reset(new_program(p));
     programs[p]->create(dir, records + kCountedAdds + 16);
   }
+  // The programs take turns, a slice of each phase at a time, so that the machine's drift
+  // during a phase falls on all three alike.
+  constexpr int kSlices = 10;
   for (int op = 0; op < OP_COUNT; ++op) {
+    const int32_t n = work.size(static_cast<Op>(op));
+    double seconds[kPrograms] = {};
+    for (int slice = 0; slice < kSlices; ++slice) {
+      const int32_t first = static_cast<int32_t>(int64_t{n} * slice / kSlices);
+      const int32_t end = static_cast<int32_t>(int64_t{n} * (slice + 1) / kSlices);
+      for (int p = 0; p < kPrograms; ++p) {
+        // The floor descends as deep as the engine's tree, which the engine just left.
+        if (p == 1) programs[1]->follow(programs[0]->tree());
+        const auto start = Clock::now();
+        for (int32_t i = first; i < end; ++i) work.step(*programs[p], static_cast<Op>(op), i);
+        seconds[p] += std::chrono::duration<double>(Clock::now() - start).count();
+      }
+    }
     for (int p = 0; p < kPrograms; ++p) {
-      // The floor descends as deep as the engine's tree, which the engine just left.
-      if (p == 1) programs[1]->follow(programs[0]->tree());
-      const int32_t n = work.size(static_cast<Op>(op));
-      const auto start = Clock::now();
-      for (int32_t i = 0; i < n; ++i) work.step(*programs[p], static_cast<Op>(op), i);
-      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      f.rate[p][op] = n / seconds;
+      f.rate[p][op] = n / seconds[p];
       f.calls[p][op] = calls_per_op(self, p, static_cast<Op>(op), dir, records);
     }
     if (op == SEARCH) f.height = programs[0]->tree().height;
