@@ -83,11 +83,24 @@ int node_upper_bound(const uint8_t* node, const uint8_t* key, const NodeShape& s
 bool node_walkable(const uint8_t* node, bool leaf, const NodeShape& s) {
   const int count = node_count(node);
   if (count > s.max_keys) return false;
-  for (int i = 0; i <= count; ++i) {
-    const int32_t child = node_child(node, i, s);
-    if (leaf ? child != 0 : child < 1 || child > s.provided) return false;
+  // Every child is looked at without an early exit, so that the loop runs straight through.
+  const uint8_t* child = node + kNodeFirstChild;
+  const int stride = s.stride();
+  if (leaf) {
+    uint32_t any = 0;
+    for (int i = 0; i <= count; ++i, child += stride) {
+      uint32_t word;
+      std::memcpy(&word, child, sizeof word);
+      any |= word;
+    }
+    return any == 0;
   }
-  return true;
+  if (s.provided < 1) return false;
+  bool outside = false;
+  const auto provided = static_cast<uint32_t>(s.provided);
+  for (int i = 0; i <= count; ++i, child += stride)
+    outside |= static_cast<uint32_t>(get_be32(child)) - 1 >= provided;
+  return !outside;
 }
 
 bool node_searchable(const uint8_t* node, bool leaf, const NodeShape& s) {
