@@ -56,15 +56,20 @@ void initialise() {
   pool.initialised = true;
 }
 
-// The header of the block whose data starts at `pointer`, or kNoNext when it is none.
-uint32_t header_of(const void* pointer) {
+// The header of the block whose data starts at `pointer`, or kNoNext when it is none; the
+// header of the block before it goes to *before (kNoNext for the first).
+uint32_t header_of(const void* pointer, uint32_t* before = nullptr) {
   if (!pool.initialised || pointer == nullptr) return kNoNext;
   const auto address = reinterpret_cast<uintptr_t>(pointer);
   const auto base = reinterpret_cast<uintptr_t>(pool.bytes);
   if (address < base + kHeaderSize || address >= base + kEndMarker) return kNoNext;
   const auto wanted = static_cast<uint32_t>(address - base - kHeaderSize);
-  for (uint32_t h = 0; h != kEndMarker; h = next_of(h)) {
-    if (h == wanted) return h;
+  uint32_t previous = kNoNext;
+  for (uint32_t h = 0; h != kEndMarker; previous = h, h = next_of(h)) {
+    if (h == wanted) {
+      if (before != nullptr) *before = previous;
+      return h;
+    }
     if (h > wanted) break;
   }
   return kNoNext;
@@ -112,13 +117,18 @@ void* pool_alloc(uint16_t size) {
 
 void pool_free(void* pointer) {
   if (pointer == nullptr) return;
-  const uint32_t h = header_of(pointer);
+  uint32_t before = kNoNext;
+  const uint32_t h = header_of(pointer, &before);
   if (h == kNoNext || use_of(h) != kInUse) {
     console_print("\nAllocation Error. %04x\n", static_cast<unsigned>(pointer_offset(pointer)));
     fatal_exit(0);
   }
   set_use(h, kFree);
-  merge_free_neighbours();
+  // Every free block was merged with its neighbours when it was freed, so only this block's
+  // own neighbours can join it: the result of merging over the whole list, without the walk.
+  const uint32_t next = next_of(h);
+  if (use_of(next) == kFree) set_next(h, next_of(next));
+  if (before != kNoNext && use_of(before) == kFree) set_next(before, next_of(h));
 }
 
 uint16_t pool_block_size(const void* pointer) {

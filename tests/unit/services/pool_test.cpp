@@ -70,6 +70,20 @@ TEST_F(PoolTest, FreeMergesNeighbours) {
   EXPECT_EQ(pool_alloc(6000), blocks[10]);
 }
 
+// Three neighbours freed in every order end as one free block, whichever side each joins.
+TEST_F(PoolTest, FreedNeighboursMergeInAnyOrder) {
+  const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}, {0, 2, 1}};
+  for (const auto& order : orders) {
+    pool_reset();
+    std::vector<void*> blocks;
+    while (void* block = pool_alloc(600)) blocks.push_back(block);
+    ASSERT_GT(blocks.size(), 4u);
+    for (int i : order) pool_free(blocks[1 + i]);
+    // 3 x 600 and the two headers freed between them: exactly one block, only when merged.
+    EXPECT_EQ(pool_alloc(3 * 600 + 2 * 6 - 12), blocks[1]) << order[0] << order[1] << order[2];
+  }
+}
+
 TEST_F(PoolTest, ResetFreesEverything) {
   void* first = pool_alloc(kLargest);
   ASSERT_NE(first, nullptr);
