@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -249,8 +250,8 @@ std::string_view render() {
   d.host_cursor_row = d.cursor_row;
   d.host_cursor_column = d.cursor_column;
   d.host_attribute = host.attribute;
-  for (int bells = 0; d.bells > 0; --d.bells)
-    if (bells++ < kMaxBells) out.add('\a');
+  for (int bell = 0; bell < std::min(d.bells, kMaxBells); ++bell) out.add('\a');
+  d.bells = 0;
   return out.bytes();
 }
 

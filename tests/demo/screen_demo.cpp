@@ -18,18 +18,12 @@
 #include "shell/app_state.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
+#include "tests/support/sample_screen.h"
 #include "tests/support/video_stations.h"
 
 namespace {
 
-void draw_base_screen() {
-  screen_reset();
-  screen_print_at(0, 0, ATTR_FRAME, "%-80s", "Screen demo");
-  for (int16_t r = 2; r < 20; ++r)
-    screen_print_at(r, 0, r % 3 == 0 ? ATTR_PROMPT : ATTR_NORMAL, "Line %02d %s", r,
-                    "the quick brown fox jumps over the lazy dog 0123456789");
-  screen_print_at(21, 0, ATTR_FRAME, "%*r", 80, static_cast<char>(box_char(1)));
-}
+void draw_base_screen() { sample_screen::draw("Screen demo"); }
 
 void wait_key(const char* label) {
   char none[2] = "";

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,16 @@ class RecordFileTest : public RecordsTest {
       ASSERT_EQ(fs_write(record, r, kDataRecordLength, handle), FS_OK);
     }
     ASSERT_EQ(write_header(&header, handle), FS_OK);
+  }
+  // Another station holding the data file's record locked; its result is the lock's.
+  std::unique_ptr<platform_test::OtherStation> lock_elsewhere(int32_t record) const {
+    const std::string name = data_path();
+    return std::make_unique<platform_test::OtherStation>([name, record] {
+      std::string text = name;
+      int16_t h = -1;
+      if (fs_open(text.data(), 0, &h) != FS_OK) return -1;
+      return static_cast<int>(fs_lock(record, kDataRecordLength, h));
+    });
   }
   RecordHeader header() {
     RecordHeader h{};
@@ -177,14 +188,8 @@ TEST_F(RecordFileTest, ReadAndWriteRoundTrip) {
 TEST_F(RecordFileTest, ReadOfRecordLockedByAnotherStation) {
   open_plain();
   lay_out({1}, {2, 1, kCapacity, 1});
-  const std::string name = data_path();
-  platform_test::OtherStation other([&] {
-    std::string text = name;
-    int16_t h = -1;
-    if (fs_open(text.data(), 0, &h) != FS_OK) return -1;
-    return static_cast<int>(fs_lock(1, kDataRecordLength, h));
-  });
-  ASSERT_EQ(other.result(), FS_OK);
+  const auto other = lock_elsewhere(1);
+  ASSERT_EQ(other->result(), FS_OK);
   int32_t record = 1;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(record_op(2, &record, handle, 'g'), FS_LOCKED);
@@ -192,7 +197,7 @@ TEST_F(RecordFileTest, ReadOfRecordLockedByAnotherStation) {
 
   std::thread releaser([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    other.release();
+    other->release();
   });
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(record_op(2, &record, handle, 'G'), 0);
@@ -206,14 +211,8 @@ TEST_F(RecordFileTest, ReadOfRecordLockedByAnotherStation) {
 TEST_F(RecordFileTest, AddSkipsSlotLockedByAnotherStation) {
   open_plain();
   lay_out({1}, {2, 1, kCapacity, 1});
-  const std::string name = data_path();
-  platform_test::OtherStation other([&] {
-    std::string text = name;
-    int16_t h = -1;
-    if (fs_open(text.data(), 0, &h) != FS_OK) return -1;
-    return static_cast<int>(fs_lock(2, kDataRecordLength, h));
-  });
-  ASSERT_EQ(other.result(), FS_OK);
+  const auto other = lock_elsewhere(2);
+  ASSERT_EQ(other->result(), FS_OK);
   int32_t record = 0;
   EXPECT_EQ(record_op(2, &record, handle, 'A'), 0);
   EXPECT_EQ(record, 3);
