@@ -36,6 +36,7 @@
 #include "screen/video.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
+#include "tests/support/sample_screen.h"
 #include "tests/support/video_stations.h"
 
 namespace {
@@ -117,12 +118,7 @@ Cost typical(size_t first, size_t stride) {
 }
 
 void draw_base_screen() {
-  screen_reset();
-  screen_print_at(0, 0, ATTR_FRAME, "%-80s", "Screen bench");
-  for (int16_t r = 2; r < 20; ++r)
-    screen_print_at(r, 0, r % 3 == 0 ? ATTR_PROMPT : ATTR_NORMAL, "Line %02d %s", r,
-                    "the quick brown fox jumps over the lazy dog 0123456789");
-  screen_print_at(21, 0, ATTR_FRAME, "%*r", 80, static_cast<char>(box_char(1)));
+  sample_screen::draw("Screen bench");
   screen_print_at(22, 0, ATTR_PROMPT, "%s", "Name:");
   platform::console_flush();
 }
@@ -193,24 +189,11 @@ Rectangle capture(const Window& from, int top, int left, int rows, int columns) 
   return r;
 }
 
-// Writes the rectangle's cells once through the screen layer: each row from its first cell,
-// in runs of one attribute (a cell never drawn on is a blank).
+// Writes the rectangle's cells once through the screen layer, each row from its first cell.
 void paint(const Rectangle& r) {
   for (int row = 0; row < r.rows; ++row) {
     screen_goto(static_cast<int16_t>(r.top + row), static_cast<int16_t>(r.left));
-    uint8_t run[80];
-    int length = 0;
-    for (int column = 0; column < r.columns; ++column) {
-      const uint16_t cell = r.cells[static_cast<size_t>(row * r.columns + column)];
-      if ((cell & 63) != screen_state().attr_flags) {
-        screen_write(run, length);
-        length = 0;
-        screen_use_attr(static_cast<int16_t>(cell & 63));
-      }
-      const auto character = static_cast<uint8_t>(cell >> 8);
-      run[length++] = character < 32 ? ' ' : character;  // as a closing window restores it
-    }
-    screen_write(run, length);
+    screen_write_cells(&r.cells[static_cast<size_t>(row * r.columns)], r.columns);
   }
   screen_flush();
 }

@@ -96,7 +96,8 @@ void shadow_write(const uint8_t* text, int length) {
   const int first = w.cursor_row * (w.last_col + 1) + w.cursor_col;
   if (w.cursor_row >= 0 && w.cursor_col >= 0 && first + fit <= w.shadow_size / 2) {
     const auto flags = static_cast<uint16_t>(s.attr_flags & kFlagMask);
-    for (int i = 0; i < fit; ++i) w.shadow[first + i] = static_cast<uint16_t>(text[i] << 8 | flags);
+    uint16_t* out = w.shadow + first;
+    for (int i = 0; i < fit; ++i) out[i] = static_cast<uint16_t>(text[i] << 8 | flags);
     w.cursor_col = static_cast<int16_t>(w.cursor_col + fit);
     text += fit;
     length -= fit;
@@ -187,9 +188,14 @@ void screen_write(const uint8_t* text, int length) {
     return;
   }
   while (length > 0) {
-    const int room = kScreenLastColumn + 1 - s.col;
-    int run = 0;
-    while (run < length && run < room && text[run] >= 32) ++run;
+    const int limit = std::min(length, kScreenLastColumn + 1 - s.col);
+    // Text is nearly always printable: one pass without an early exit tells, the character
+    // by character search runs only when it is not.
+    uint8_t lowest = 255;
+    for (int i = 0; i < limit; ++i) lowest = std::min(lowest, text[i]);
+    int run = limit;
+    if (lowest < 32)
+      for (run = 0; run < limit && text[run] >= 32;) ++run;
     if (run == 0) {
       screen_putc(*text++);
       --length;
@@ -200,6 +206,23 @@ void screen_write(const uint8_t* text, int length) {
     shadow_write(text, run);
     text += run;
     length -= run;
+  }
+}
+
+void screen_write_cells(const uint16_t* cells, int count) {
+  constexpr int kLongest = kScreenLastColumn + 1;
+  for (int first = 0; first < count;) {
+    const auto flags = static_cast<int16_t>(cells[first] & kFlagMask);
+    int end = first + 1;
+    while (end < count && end - first < kLongest && (cells[end] & kFlagMask) == flags) ++end;
+    uint8_t run[kLongest];
+    for (int i = first; i < end; ++i) {
+      const auto character = static_cast<uint8_t>(cells[i] >> 8);
+      run[i - first] = character < 32 ? ' ' : character;
+    }
+    screen_use_attr(flags);
+    screen_write(run, end - first);
+    first = end;
   }
 }
 

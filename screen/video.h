@@ -48,6 +48,9 @@ void screen_use_attr(int16_t flags);
 void screen_putc(int ch);
 // The characters as screen_putc would write them one by one, printable runs in one pass.
 void screen_write(const uint8_t* text, int length);
+// Writes cells in the shadow's form (character << 8 | attribute flags) from the cursor, in
+// runs of one attribute; a character below 32 (a cell never drawn on) shows as a blank.
+void screen_write_cells(const uint16_t* cells, int count);
 void screen_flush();
 void screen_clear_line(int16_t row);
 void screen_reset();

@@ -21,25 +21,20 @@ constexpr int16_t kScreenLastColumn = 79;
 constexpr int16_t kShadowAllocationSite = 0;
 constexpr int kFlagMask = 63;
 
-bool covers(const Window& w, int row, int col) {
-  return w.shadow && row >= w.top && row <= w.top + w.last_row && col >= w.left &&
-         col <= w.left + w.last_col;
-}
-
 // The cells that lie beneath window `closed` on a screen row, columns `first` to `last`:
 // the whole screen's shadow, over it the pop-ups below `closed` from the lowest up, so that
 // the topmost one covering a cell gives it.
 void cells_beneath(int16_t closed, int row, int first, int last, uint16_t* cells) {
   const ScreenState& s = screen_state();
-  const Window& whole = s.windows[0];
-  for (int col = first; col <= last; ++col)
-    cells[col - first] = whole.shadow && row <= whole.last_row && col <= whole.last_col
-                             ? whole.shadow[row * (whole.last_col + 1) + col]
-                             : 0;
-  for (int16_t i = 1; i < closed; ++i) {
+  std::fill(cells, cells + (last - first + 1), uint16_t{0});
+  for (int16_t i = 0; i < closed; ++i) {
     const Window& w = s.windows[i];
-    for (int col = first; col <= last; ++col)
-      if (covers(w, row, col)) cells[col - first] = w.shadow[(row - w.top) * (w.last_col + 1) + (col - w.left)];
+    if (!w.shadow || row < w.top || row > w.top + w.last_row) continue;
+    const int from = std::max(first, int{w.left});
+    const int to = std::min(last, w.left + w.last_col);
+    if (from > to) continue;
+    const uint16_t* line = w.shadow + (row - w.top) * (w.last_col + 1);
+    std::copy(line + (from - w.left), line + (to - w.left) + 1, cells + (from - first));
   }
 }
 
@@ -113,25 +108,11 @@ int16_t window_close() {
   --s.shadow_level;
   s.window = 0;
   screen_set_attr(ATTR_NORMAL);
-  // Row by row, in runs of one attribute.
   for (int row = w.top; row <= w.top + w.last_row; ++row) {
     screen_goto(static_cast<int16_t>(row), w.left);
     uint16_t beneath[kScreenLastColumn + 1];
     cells_beneath(closed, row, w.left, w.left + w.last_col, beneath);
-    uint8_t run[kScreenLastColumn + 1];
-    int length = 0;
-    for (int i = 0; i <= w.last_col; ++i) {
-      const uint16_t cell = beneath[i];
-      const auto flags = static_cast<int16_t>(cell & kFlagMask);
-      if (flags != s.attr_flags) {
-        screen_write(run, length);
-        length = 0;
-        screen_use_attr(flags);
-      }
-      const uint8_t ch = static_cast<uint8_t>(cell >> 8);
-      run[length++] = ch < 32 ? ' ' : ch;
-    }
-    screen_write(run, length);
+    screen_write_cells(beneath, w.last_col + 1);
     screen_flush();
   }
   if (w.shadow) pool_free(w.shadow);
@@ -152,13 +133,10 @@ int16_t window_repaint(int16_t row1, int16_t col1, int16_t row2, int16_t col2, i
   for (int16_t row = row1; row <= row2; ++row) {
     screen_goto(row, col1);
     screen_use_attr(flags);
-    uint8_t run[kScreenLastColumn + 1];
-    int length = 0;
-    for (int16_t col = col1; col <= col2; ++col) {
-      const uint8_t ch = static_cast<uint8_t>(w.shadow[row * (w.last_col + 1) + col] >> 8);
-      run[length++] = ch < 32 ? ' ' : ch;
-    }
-    screen_write(run, length);
+    uint16_t cells[kScreenLastColumn + 1];
+    for (int16_t col = col1; col <= col2; ++col)
+      cells[col - col1] = static_cast<uint16_t>((w.shadow[row * (w.last_col + 1) + col] & 0xFF00) | (flags & kFlagMask));
+    screen_write_cells(cells, col2 - col1 + 1);
     screen_flush();
   }
   return 0;
