@@ -81,14 +81,20 @@ int16_t release_header(int16_t handle, int16_t result) {
   return result;
 }
 
+// Locks and reads the header: a refused lock is reported, a failed read releases the lock.
+int16_t take_header(RecordHeader* header, int16_t handle) {
+  const int16_t result = lock_header(handle);
+  if (result != FS_OK) return report_record_error(result, handle);
+  const int16_t read = read_header(header, handle);
+  return read == FS_OK ? int16_t{FS_OK} : release_header(handle, read);
+}
+
 int16_t add_record(int16_t part, int32_t* record, int16_t handle, const OpenFile& file) {
   const FieldDescriptor* buffer = part_buffer(part, handle);
   if (buffer == nullptr) return report_record_error(REC_NO_BUFFER_AD, handle);
-  int16_t result = lock_header(handle);
-  if (result != FS_OK) return report_record_error(result, handle);
   RecordHeader header;
-  result = read_header(&header, handle);
-  if (result != FS_OK) return release_header(handle, result);
+  int16_t result = take_header(&header, handle);
+  if (result != FS_OK) return result;
   if (header.in_use >= header.capacity) {
     return release_header(handle, report_record_error(REC_FULL, handle));
   }
@@ -133,11 +139,9 @@ int16_t delete_record(int16_t part, int32_t record, int16_t handle, const OpenFi
   if (record_is_live(record, handle) == FS_OK) return FS_OK;
   const FieldDescriptor* buffer = part_buffer(part, handle);
   if (buffer == nullptr) return report_record_error(REC_NO_BUFFER_AD, handle);
-  int16_t result = lock_header(handle);
-  if (result != FS_OK) return report_record_error(result, handle);
   RecordHeader header;
-  result = read_header(&header, handle);
-  if (result != FS_OK) return release_header(handle, result);
+  int16_t result = take_header(&header, handle);
+  if (result != FS_OK) return result;
   result = read_at(buffer->place, record, length, handle);
   if (result != FS_OK) {
     unlock_record(record, handle);
