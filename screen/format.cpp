@@ -9,6 +9,7 @@
 //  (2) The buffer front end never writes past its capacity and always terminates.
 #include "screen/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -192,8 +193,14 @@ int16_t format_double(double value, char* buffer, int16_t precision, int16_t sty
 int16_t format_emit(FormatSink sink, void* context, const char* format, const FormatArgs& args) {
   ArgReader arg(args);
   int count = 0;
+  char run[128];
+  int held = 0;
   auto emit = [&](char c) {
-    sink(c, context);
+    if (held == static_cast<int>(sizeof run)) {
+      sink(run, held, context);
+      held = 0;
+    }
+    run[held++] = c;
     ++count;
   };
   for (const char* f = format; *f != '\0'; ++f) {
@@ -297,6 +304,7 @@ int16_t format_emit(FormatSink sink, void* context, const char* format, const Fo
     if (left)
       for (int i = length; i < width; ++i) emit(' ');
   }
+  if (held > 0) sink(run, held, context);
   return static_cast<int16_t>(count > INT16_MAX ? INT16_MAX : count);
 }
 
@@ -306,9 +314,13 @@ struct BufferSink {
   size_t capacity;
   size_t length;
 };
-void buffer_sink(char c, void* context) {
+void buffer_sink(const char* text, int length, void* context) {
   auto* b = static_cast<BufferSink*>(context);
-  if (b->length + 1 < b->capacity) b->out[b->length++] = c;
+  if (b->capacity == 0) return;
+  const size_t room = b->capacity - 1 - b->length;
+  const size_t taken = std::min(room, static_cast<size_t>(length));
+  std::memcpy(b->out + b->length, text, taken);
+  b->length += taken;
 }
 }  // namespace
 

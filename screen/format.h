@@ -35,9 +35,11 @@ struct FormatArgs {
   size_t count;
 };
 
-using FormatSink = void (*)(char c, void* context);
+// Takes `length` produced characters at a time.
+using FormatSink = void (*)(const char* text, int length, void* context);
 
-// Hands each produced character to the sink; gives the number of characters.
+// Hands the produced characters to the sink in runs (up to 128 at a time, the last when the
+// format ends); gives the number of characters.
 int16_t format_emit(FormatSink sink, void* context, const char* format, const FormatArgs& args);
 // Into a buffer of `capacity` bytes, always zero-terminated; output beyond it is dropped
 // (the count still counts it).

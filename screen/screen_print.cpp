@@ -5,35 +5,26 @@
 
 namespace {
 
-// Collects the formatted characters and hands them to the screen in runs.
-struct RunSink {
-  bool cursor_form = false;  // a carriage return goes before every line feed
-  uint8_t bytes[128];
-  int length = 0;
-
-  void put(uint8_t byte) {
-    if (length == static_cast<int>(sizeof bytes)) drain();
-    bytes[length++] = byte;
+void cursor_sink(const char* text, int length, void*) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  int start = 0;
+  for (int i = 0; i < length; ++i) {
+    if (bytes[i] != '\n') continue;
+    screen_write(bytes + start, i - start);
+    screen_putc('\r');
+    start = i;  // the line feed goes with the next piece
   }
-  void drain() {
-    screen_write(bytes, length);
-    length = 0;
-  }
-};
+  screen_write(bytes + start, length - start);
+}
 
-void run_sink(char c, void* context) {
-  auto& sink = *static_cast<RunSink*>(context);
-  if (c == '\n' && sink.cursor_form) sink.put('\r');
-  sink.put(static_cast<uint8_t>(c));
+void plain_sink(const char* text, int length, void*) {
+  screen_write(reinterpret_cast<const uint8_t*>(text), length);
 }
 
 }  // namespace
 
 int16_t screen_printf_args(const char* format, const FormatArgs& args) {
-  RunSink sink;
-  sink.cursor_form = true;
-  int16_t count = format_emit(run_sink, &sink, format, args);
-  sink.drain();
+  int16_t count = format_emit(cursor_sink, nullptr, format, args);
   screen_flush();
   return count;
 }
@@ -42,9 +33,7 @@ int16_t screen_print_at_args(int16_t row, int16_t col, int16_t flags, const char
                              const FormatArgs& args) {
   screen_goto(row, col);
   screen_use_attr(flags);
-  RunSink sink;
-  format_emit(run_sink, &sink, format, args);
-  sink.drain();
+  format_emit(plain_sink, nullptr, format, args);
   screen_flush();
   return 0;
 }

@@ -168,9 +168,11 @@ void fatal_exit(int signal_number) {
 }
 
 namespace {
-void console_sink(char c, void*) {
-  if (c == '\n') platform::console_write_byte('\r');
-  platform::console_write_byte(static_cast<uint8_t>(c));
+void console_sink(const char* text, int length, void*) {
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == '\n') platform::console_write_byte('\r');
+    platform::console_write_byte(static_cast<uint8_t>(text[i]));
+  }
 }
 }  // namespace
 

@@ -142,7 +142,9 @@ TEST(FormatEngine, BufferIsBoundedAndTerminated) {
 
 TEST(FormatEngine, EmitCountsWhatTheSinkReceives) {
   std::string got;
-  auto sink = [](char c, void* context) { static_cast<std::string*>(context)->push_back(c); };
+  auto sink = [](const char* text, int length, void* context) {
+    static_cast<std::string*>(context)->append(text, static_cast<size_t>(length));
+  };
   const FormatArg list[] = {FormatArg(0), FormatArg(80), FormatArg(' ')};
   int16_t count = format_emit(sink, &got, "a%3cb%*r", FormatArgs{list, 3});
   EXPECT_EQ(count, 84);
