@@ -4,6 +4,7 @@
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_file.h"
+#include "records/index_node.h"
 #include "records/message.h"
 #include "records/record_file.h"
 
@@ -13,6 +14,11 @@ constexpr int kKeySlots = 7;
 constexpr uint16_t kEndOfDescriptors = 0xFFFF;
 constexpr int16_t kInsertContext = 2;
 constexpr int16_t kDeleteContext = 36;
+
+// The index reads K bytes from the key buffer, K taken from its header. A header passes its
+// check only when two keys fit a node of at most INT16_MAX bytes, so no K can reach past it.
+static_assert((INT16_MAX - kNodeEntries) / 2 - 4 <= kMaxKeyLength,
+              "a valid index key must fit the key buffer");
 
 // The bytes the index's key components take, the record number included.
 int key_bytes(int16_t index_handle) {
