@@ -195,17 +195,31 @@ int16_t format_emit(FormatSink sink, void* context, const char* format, const Fo
   int count = 0;
   char run[128];
   int held = 0;
-  auto emit = [&](char c) {
-    if (held == static_cast<int>(sizeof run)) {
-      sink(run, held, context);
-      held = 0;
+  // Text goes to the sink in runs of up to the buffer's size: copied pieces, or a repeated
+  // fill character.
+  auto emit = [&](const char* text, char fill, int length) {
+    count += length;
+    while (length > 0) {
+      if (held == static_cast<int>(sizeof run)) {
+        sink(run, held, context);
+        held = 0;
+      }
+      const int taken = std::min(length, static_cast<int>(sizeof run) - held);
+      if (text != nullptr) {
+        std::memcpy(run + held, text, static_cast<size_t>(taken));
+        text += taken;
+      } else {
+        std::memset(run + held, fill, static_cast<size_t>(taken));
+      }
+      held += taken;
+      length -= taken;
     }
-    run[held++] = c;
-    ++count;
   };
   for (const char* f = format; *f != '\0'; ++f) {
     if (*f != '%') {
-      emit(*f);
+      const size_t literal = std::strcspn(f, "%");
+      emit(f, 0, static_cast<int>(literal));
+      f += literal - 1;
       continue;
     }
     ++f;
@@ -298,11 +312,12 @@ int16_t format_emit(FormatSink sink, void* context, const char* format, const Fo
       length = static_cast<int>(precision >= 0 ? strnlen(text, static_cast<size_t>(precision))
                                                : std::strlen(text));
     if (precision >= 0 && length > precision) length = precision;
-    if (!left)
-      for (int i = length; i < width; ++i) emit(fill);
-    for (int i = 0; i < length && text[i] != '\0'; ++i) emit(text[i]);
-    if (left)
-      for (int i = length; i < width; ++i) emit(' ');
+    // A %c of character 0 takes its place in the width but shows nothing.
+    const int shown = length > 0 && text[0] == '\0' ? 0 : length;
+    const int padding = width > length ? width - length : 0;
+    if (!left) emit(nullptr, fill, padding);
+    emit(text, 0, shown);
+    if (left) emit(nullptr, ' ', padding);
   }
   if (held > 0) sink(run, held, context);
   return static_cast<int16_t>(count > INT16_MAX ? INT16_MAX : count);

@@ -77,6 +77,9 @@ TEST(FormatEngine, CharactersStringsAndRepetition) {
       {F("ab%5"), "ab"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+  // Literal text and fills longer than the engine's runs reach the sink whole and in order.
+  const std::string literal(130, 'a');
+  EXPECT_EQ(F((literal + "%140r|%s").c_str(), '-', "end"), literal + std::string(140, '-') + "|end");
 }
 
 TEST(FormatEngine, FloatingConversions) {
