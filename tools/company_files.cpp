@@ -20,8 +20,8 @@ std::string two_digits(int n) {
   return b;
 }
 
-int16_t put_values(int16_t part, const std::vector<FieldValue>& values, int16_t handle) {
-  for (const FieldValue& v : values) {
+int16_t put_values(int16_t part, const std::vector<EncodedValue>& values, int16_t handle) {
+  for (const EncodedValue& v : values) {
     int16_t rc = field_put(part, static_cast<int16_t>(v.field), v.bytes.data(), handle);
     if (rc != 0) return rc;
   }
@@ -144,7 +144,7 @@ void CompanyFiles::close() {
 
 int16_t write_header_settings(CompanyFiles& files, const Dictionary& dict,
                               const std::vector<HeaderSetting>& settings, Diagnostics& diag) {
-  std::map<int, std::vector<FieldValue>> by_file;
+  std::map<int, std::vector<EncodedValue>> by_file;
   for (const HeaderSetting& s : settings) {
     const FieldDef* def = dict.field(s.file, 1, s.value.field);
     if (!def) {
@@ -152,7 +152,7 @@ int16_t write_header_settings(CompanyFiles& files, const Dictionary& dict,
                                  std::to_string(s.value.field));
       continue;
     }
-    FieldValue v;
+    EncodedValue v;
     if (encode_value(s.value, *def, v, diag)) by_file[s.file].push_back(v);
   }
   if (!diag.ok()) return -1;

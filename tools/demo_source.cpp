@@ -3,14 +3,14 @@
 
 namespace {
 
-bool add_value(const FieldSetting& s, int file, const Dictionary& dict, std::vector<FieldValue>& values,
+bool add_value(const FieldSetting& s, int file, const Dictionary& dict, std::vector<EncodedValue>& values,
                Diagnostics& diag) {
   const FieldDef* def = dict.field(file, 2, s.field);
   if (!def) {
     diag.error(s.at, "file " + std::to_string(file) + " has no field " + std::to_string(s.field));
     return false;
   }
-  FieldValue v;
+  EncodedValue v;
   if (!encode_value(s, *def, v, diag)) return false;
   values.push_back(v);
   return true;

@@ -9,7 +9,7 @@
 
 struct DemoRecord {
   int file = 0;
-  std::vector<FieldValue> values;
+  std::vector<EncodedValue> values;
   std::vector<DemoRecord> lines;   // line records of line files, in chain order
   int line = 0;
 };

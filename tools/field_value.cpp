@@ -37,7 +37,7 @@ int32_t day_number(int year, int month, int day) {
   return days + 25569;                          // 1970-01-01 is day 25569
 }
 
-bool encode_value(const FieldSetting& s, const FieldDef& def, FieldValue& out, Diagnostics& diag) {
+bool encode_value(const FieldSetting& s, const FieldDef& def, EncodedValue& out, Diagnostics& diag) {
   out.field = def.number;
   size_t count = s.last - s.first;
   std::string where = "field " + std::to_string(def.number);

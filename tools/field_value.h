@@ -18,7 +18,7 @@ struct FieldSetting {
 // The value of one field, in the form field_put reads: T zero-terminated text; I int16_t;
 // L/J int32_t; Y one byte; D and F double; B the block's bytes (reals packed as 8-byte
 // doubles, the rest zero).
-struct FieldValue {
+struct EncodedValue {
   int field = 0;
   std::string bytes;
 };
@@ -27,6 +27,6 @@ struct FieldValue {
 // out of the type's range or not a number, a block of more reals than fit, and a value of
 // several words for a single field are errors. L fields also take dates as YYYY-MM-DD
 // (day numbers: 1 = 01/01/1900, 36526 = 01/01/2000).
-bool encode_value(const FieldSetting& s, const FieldDef& def, FieldValue& out, Diagnostics& diag);
+bool encode_value(const FieldSetting& s, const FieldDef& def, EncodedValue& out, Diagnostics& diag);
 // The day number of a date from 1900-03-01 on.
 int32_t day_number(int year, int month, int day);
