@@ -123,7 +123,8 @@ int16_t insert_key(IndexSession& s, const uint8_t* key) {
     at.dirty = true;
     if (node_count(at.buffer) <= shape.max_keys) break;
     if (l > 0) {
-      // A neighbour with room takes one entry through the parent instead of a split.
+      // A neighbour with room takes entries through the parent instead of a split, enough to
+      // leave both nodes about equally full.
       Level& up = change.level[l - 1];
       const int j = up.pos;
       uint8_t* other = nullptr;
@@ -131,7 +132,7 @@ int16_t insert_key(IndexSession& s, const uint8_t* key) {
       if (j >= 1) {
         if ((result = read_neighbour(s, up, j - 1, l, kInsertSite, &other, &other_node))) return result;
         if (node_count(other) < shape.max_keys) {
-          node_move_to_left(up.buffer, j, other, at.buffer, shape);
+          node_move_to_left(up.buffer, j, other, at.buffer, rotation_size(node_count(at.buffer), node_count(other)), shape);
           change.stage(other_node, other);
           up.dirty = true;
           break;
@@ -141,7 +142,7 @@ int16_t insert_key(IndexSession& s, const uint8_t* key) {
       if (j < node_count(up.buffer)) {
         if ((result = read_neighbour(s, up, j + 1, l, kInsertSite, &other, &other_node))) return result;
         if (node_count(other) < shape.max_keys) {
-          node_move_to_right(up.buffer, j + 1, at.buffer, other, shape);
+          node_move_to_right(up.buffer, j + 1, at.buffer, other, rotation_size(node_count(at.buffer), node_count(other)), shape);
           change.stage(other_node, other);
           up.dirty = true;
           break;
@@ -235,7 +236,8 @@ int16_t delete_key(IndexSession& s, const uint8_t* key) {
       break;
     }
     if (node_count(at.buffer) >= least) break;
-    // Borrow from a neighbour with keys to spare, else merge with one.
+    // Borrow from a neighbour with keys to spare (enough to leave both about equally full),
+    // else merge with one.
     Level& up = change.level[l - 1];
     const int j = up.pos;
     uint8_t *left = nullptr, *right = nullptr;
@@ -243,7 +245,7 @@ int16_t delete_key(IndexSession& s, const uint8_t* key) {
     if (j >= 1) {
       if ((result = read_neighbour(s, up, j - 1, l, kDeleteNeighbourSite, &left, &left_node))) return result;
       if (node_count(left) > least) {
-        node_move_to_right(up.buffer, j, left, at.buffer, shape);
+        node_move_to_right(up.buffer, j, left, at.buffer, rotation_size(node_count(left), node_count(at.buffer)), shape);
         change.stage(left_node, left);
         up.dirty = true;
         break;
@@ -252,7 +254,7 @@ int16_t delete_key(IndexSession& s, const uint8_t* key) {
     if (j < node_count(up.buffer)) {
       if ((result = read_neighbour(s, up, j + 1, l, kDeleteNeighbourSite, &right, &right_node))) return result;
       if (node_count(right) > least) {
-        node_move_to_left(up.buffer, j + 1, at.buffer, right, shape);
+        node_move_to_left(up.buffer, j + 1, at.buffer, right, rotation_size(node_count(right), node_count(at.buffer)), shape);
         change.stage(right_node, right);
         up.dirty = true;
         break;

@@ -125,19 +125,36 @@ void node_remove_entry(uint8_t* node, int i, const NodeShape& s) {
   set_node_count(node, count - 1);
 }
 
-void node_move_to_left(uint8_t* parent, int sep, uint8_t* left, uint8_t* right, const NodeShape& s) {
-  node_insert_entry(left, node_count(left) + 1, node_key(parent, sep, s), node_child(right, 0, s), s);
-  std::memcpy(node_key(parent, sep, s), node_key(right, 1, s), static_cast<size_t>(s.key_length));
-  set_node_child(right, 0, node_child(right, 1, s), s);
-  node_remove_entry(right, 1, s);
+void node_move_to_left(uint8_t* parent, int sep, uint8_t* left, uint8_t* right, int moved, const NodeShape& s) {
+  const int held = node_count(left), given = node_count(right);
+  const auto key_bytes = static_cast<size_t>(s.key_length);
+  // The separator comes down over the right node's first child, its first moved - 1
+  // entries follow; key `moved` goes up, and its child becomes the right node's first.
+  std::memcpy(node_key(left, held + 1, s), node_key(parent, sep, s), key_bytes);
+  set_node_child(left, held + 1, node_child(right, 0, s), s);
+  std::memcpy(node_key(left, held + 2, s), node_key(right, 1, s), static_cast<size_t>((moved - 1) * s.stride()));
+  set_node_count(left, held + moved);
+  std::memcpy(node_key(parent, sep, s), node_key(right, moved, s), key_bytes);
+  set_node_child(right, 0, node_child(right, moved, s), s);
+  std::memmove(node_key(right, 1, s), node_key(right, moved + 1, s), static_cast<size_t>((given - moved) * s.stride()));
+  set_node_count(right, given - moved);
 }
 
-void node_move_to_right(uint8_t* parent, int sep, uint8_t* left, uint8_t* right, const NodeShape& s) {
-  const int last = node_count(left);
-  node_insert_entry(right, 1, node_key(parent, sep, s), node_child(right, 0, s), s);
-  set_node_child(right, 0, node_child(left, last, s), s);
-  std::memcpy(node_key(parent, sep, s), node_key(left, last, s), static_cast<size_t>(s.key_length));
-  set_node_count(left, last - 1);
+void node_move_to_right(uint8_t* parent, int sep, uint8_t* left, uint8_t* right, int moved, const NodeShape& s) {
+  const int given = node_count(left), held = node_count(right);
+  const auto key_bytes = static_cast<size_t>(s.key_length);
+  const int first = given - moved + 1;  // the left node's entry that goes up
+  // The right node's entries make room; the separator comes down as entry `moved` over its
+  // old first child, the left node's last moved - 1 entries go before it, and key `first`
+  // goes up with its child becoming the right node's first.
+  std::memmove(node_key(right, moved + 1, s), node_key(right, 1, s), static_cast<size_t>(held * s.stride()));
+  std::memcpy(node_key(right, moved, s), node_key(parent, sep, s), key_bytes);
+  set_node_child(right, moved, node_child(right, 0, s), s);
+  std::memcpy(node_key(right, 1, s), node_key(left, first + 1, s), static_cast<size_t>((moved - 1) * s.stride()));
+  set_node_child(right, 0, node_child(left, first, s), s);
+  set_node_count(right, held + moved);
+  std::memcpy(node_key(parent, sep, s), node_key(left, first, s), key_bytes);
+  set_node_count(left, first - 1);
 }
 
 void node_merge(uint8_t* parent, int sep, uint8_t* left, uint8_t* right, const NodeShape& s) {

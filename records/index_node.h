@@ -113,9 +113,13 @@ void node_insert_entry(uint8_t* node, int i, const uint8_t* key, int32_t child, 
 // Removes key i and child i (1..c).
 void node_remove_entry(uint8_t* node, int i, const NodeShape& s);
 // Rotations through separator s of the parent, between its children s - 1 (left) and s
-// (right): one entry moves from the right node into the left one, or the other way.
-void node_move_to_left(uint8_t* parent, int s, uint8_t* left, uint8_t* right, const NodeShape& shape);
-void node_move_to_right(uint8_t* parent, int s, uint8_t* left, uint8_t* right, const NodeShape& shape);
+// (right): `moved` entries (at least 1, fewer than the giving node holds) pass through the
+// parent from the right node into the left one, or the other way; key order is kept.
+void node_move_to_left(uint8_t* parent, int s, uint8_t* left, uint8_t* right, int moved, const NodeShape& shape);
+void node_move_to_right(uint8_t* parent, int s, uint8_t* left, uint8_t* right, int moved, const NodeShape& shape);
+// How many entries a rotation moves from a node of `giver` keys to one of `taker`: half the
+// difference, so that both end near their mean and neither rotates again at once.
+inline int rotation_size(int giver, int taker) { return (giver - taker) / 2; }
 // The left node takes separator s and every entry of the right node; the parent loses
 // separator s and its pointer to the right node.
 void node_merge(uint8_t* parent, int s, uint8_t* left, uint8_t* right, const NodeShape& shape);

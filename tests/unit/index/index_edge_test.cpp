@@ -22,9 +22,11 @@ using Keys = std::vector<std::string>;
 
 const uint8_t* bytes(const std::string& key) { return reinterpret_cast<const uint8_t*>(key.data()); }
 
-// Keys "A".."Z" with record numbers 1..26, M = 4, K = 8.
+// Keys "A".."Z" with record numbers 1..26, M = 4 (or the spec given), K = 8.
 class SmallTree : public testing::Test {
  protected:
+  SmallTree() = default;
+  explicit SmallTree(IndexSpec spec) : index{spec} {}
   std::string k(char letter) const { return index.key(std::string(1, letter), letter - 'A' + 1); }
   Keys ks(const std::string& letters) const {
     Keys out;
@@ -99,6 +101,42 @@ TEST_F(SmallTree, RootLeafSplitMakesANewRootAndFreeSearchWraps) {
   EXPECT_EQ(index.node_keys(16), ks("DE"));
   EXPECT_EQ(index.node_keys(1), ks("C"));
   expect_sound();
+}
+
+// M = 8: a rotation moves half the difference between the two nodes, so that neither is
+// left full (or at its least) to rotate again with the next key.
+class WideTree : public SmallTree {
+ protected:
+  WideTree() : SmallTree(IndexSpec{8, 8, 16, 0, 8}) {}
+};
+
+TEST_F(WideTree, RotationsEvenOutTheTwoNodes) {
+  struct Case {
+    const char* left;
+    char separator;
+    const char* right;
+    bool insert;
+    char key;
+    const char* left_after;
+    char separator_after;
+    const char* right_after;
+  };
+  const Case cases[] = {
+      {"ABCD", 'E', "FGHIJKLM", true, 'N', "ABCDEF", 'G', "HIJKLMN"},      // into the left
+      {"ABCDEFGI", 'J', "KLMN", true, 'H', "ABCDEFG", 'H', "IJKLMN"},      // into the right
+      {"ABCD", 'E', "FGHIJKLM", false, 'A', "BCDEF", 'G', "HIJKLM"},      // from the right
+      {"ABCDEFGH", 'I', "JKLM", false, 'M', "ABCDEF", 'G', "HIJKL"},      // from the left
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.insert ? "insert " : "delete ") + c.key + " into " + c.left + "|" + c.right);
+    two_levels(c.left, c.separator, c.right);
+    ASSERT_EQ(c.insert ? index_insert(bytes(k(c.key)), index.handle()) : index_delete(bytes(k(c.key)), index.handle()), 0);
+    EXPECT_EQ(index.node_keys(2), ks(c.left_after));
+    EXPECT_EQ(index.node_keys(1), ks(std::string(1, c.separator_after)));
+    EXPECT_EQ(index.node_keys(3), ks(c.right_after));
+    EXPECT_EQ(index.header().in_use, 3);
+    expect_sound();
+  }
 }
 
 TEST_F(SmallTree, UnderfullLeafBorrowsFromARichNeighbour) {
