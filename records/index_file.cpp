@@ -132,7 +132,8 @@ int16_t insert_key(IndexSession& s, const uint8_t* key) {
       if (j >= 1) {
         if ((result = read_neighbour(s, up, j - 1, l, kInsertSite, &other, &other_node))) return result;
         if (node_count(other) < shape.max_keys) {
-          node_move_to_left(up.buffer, j, other, at.buffer, rotation_size(node_count(at.buffer), node_count(other)), shape);
+          const int moved = rotation_size(node_count(at.buffer), node_count(other));
+          node_move_to_left(up.buffer, j, other, at.buffer, moved, shape);
           change.stage(other_node, other);
           up.dirty = true;
           break;
@@ -142,7 +143,8 @@ int16_t insert_key(IndexSession& s, const uint8_t* key) {
       if (j < node_count(up.buffer)) {
         if ((result = read_neighbour(s, up, j + 1, l, kInsertSite, &other, &other_node))) return result;
         if (node_count(other) < shape.max_keys) {
-          node_move_to_right(up.buffer, j + 1, at.buffer, other, rotation_size(node_count(at.buffer), node_count(other)), shape);
+          const int moved = rotation_size(node_count(at.buffer), node_count(other));
+          node_move_to_right(up.buffer, j + 1, at.buffer, other, moved, shape);
           change.stage(other_node, other);
           up.dirty = true;
           break;
@@ -245,7 +247,8 @@ int16_t delete_key(IndexSession& s, const uint8_t* key) {
     if (j >= 1) {
       if ((result = read_neighbour(s, up, j - 1, l, kDeleteNeighbourSite, &left, &left_node))) return result;
       if (node_count(left) > least) {
-        node_move_to_right(up.buffer, j, left, at.buffer, rotation_size(node_count(left), node_count(at.buffer)), shape);
+        const int moved = rotation_size(node_count(left), node_count(at.buffer));
+        node_move_to_right(up.buffer, j, left, at.buffer, moved, shape);
         change.stage(left_node, left);
         up.dirty = true;
         break;
@@ -254,7 +257,8 @@ int16_t delete_key(IndexSession& s, const uint8_t* key) {
     if (j < node_count(up.buffer)) {
       if ((result = read_neighbour(s, up, j + 1, l, kDeleteNeighbourSite, &right, &right_node))) return result;
       if (node_count(right) > least) {
-        node_move_to_left(up.buffer, j + 1, at.buffer, right, rotation_size(node_count(right), node_count(at.buffer)), shape);
+        const int moved = rotation_size(node_count(right), node_count(at.buffer));
+        node_move_to_left(up.buffer, j + 1, at.buffer, right, moved, shape);
         change.stage(right_node, right);
         up.dirty = true;
         break;
