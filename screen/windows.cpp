@@ -20,6 +20,7 @@ constexpr int16_t kScreenLastRow = 23;
 constexpr int16_t kScreenLastColumn = 79;
 constexpr int16_t kShadowAllocationSite = 0;
 constexpr int kFlagMask = 63;
+constexpr int kBoxCharacters = 6;
 
 // The cells that lie beneath window `closed` on a screen row, columns `first` to `last`:
 // the whole screen's shadow, over it the pop-ups below `closed` from the lowest up, so that
@@ -46,6 +47,16 @@ void draw_frame_row(int16_t row, uint8_t first, uint8_t middle, uint8_t last, in
   screen_goto(row, 0);
   screen_write(cells, width + 1);
   screen_flush();
+}
+
+// The frame writes every cell of a kept shadow when its box characters are all printable; a
+// control byte among them writes no cell (and may move the cursor), and only then must a new
+// shadow be cleared before the frame is drawn.
+bool frame_covers_shadow() {
+  if (screen_state().shadow_level <= 0) return false;
+  for (int k = 0; k < kBoxCharacters; ++k)
+    if (box_char(k) < ' ') return false;
+  return true;
 }
 
 }  // namespace
@@ -89,7 +100,7 @@ int16_t window_open(int16_t top, int16_t left, int16_t height, int16_t width, in
   width = std::clamp<int16_t>(width, 0, static_cast<int16_t>(kScreenLastColumn - left));
   const uint16_t size = static_cast<uint16_t>((height + 1) * (width + 1) * sizeof(uint16_t));
   auto* shadow = static_cast<uint16_t*>(pool_alloc_or_die(size, kShadowAllocationSite));
-  std::memset(shadow, 0, size);
+  if (!frame_covers_shadow()) std::memset(shadow, 0, size);
   ++s.window;
   s.windows[s.window] = Window{0, 0, top, left, height, width, static_cast<int16_t>(size), shadow};
 

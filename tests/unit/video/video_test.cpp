@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr size_t kBoxLength = 6;
+
 using video_stations::kPcAttributes;
 
 TEST_F(VideoTest, DriverSelectionFollowsTheAdapters) {
@@ -227,6 +229,24 @@ TEST_F(VideoTest, ClosingOverlappingPopupsRestoresTheScreen) {
   EXPECT_EQ(screen_state().window, 1);
   EXPECT_EQ(window_close(), 0);
   EXPECT_EQ(snapshot(), screen);
+}
+
+// A new pop-up's shadow holds its frame and blanks, never what an earlier pop-up left in the
+// same memory, whether the frame covers every cell or a control byte among the box
+// characters leaves cells unwritten.
+TEST_F(VideoTest, NewPopupShadowHoldsNothingOfAnEarlierOne) {
+  for (const char* box : {"|-++++", "|\b+\0++"}) {
+    SCOPED_TRACE(box);
+    load(Station::pc);
+    ASSERT_EQ(window_open(3, 5, 4, 12, ATTR_WINDOW), 0);
+    for (int16_t row = 0; row <= 4; ++row) screen_print_at(row, 0, ATTR_WINDOW, "%13r", 'X');
+    ASSERT_EQ(window_close(), 0);
+    std::memcpy(station_record + ST_BOX, box, kBoxLength);
+    ASSERT_EQ(window_open(3, 5, 4, 12, ATTR_WINDOW), 0);
+    const Window& w = screen_state().windows[1];
+    for (int cell = 0; cell < w.shadow_size / 2; ++cell) ASSERT_NE(w.shadow[cell] >> 8, 'X') << cell;
+    EXPECT_EQ(window_close(), 0);
+  }
 }
 
 TEST_F(VideoTest, RepaintRedrawsFromTheShadowInNewFlags) {
