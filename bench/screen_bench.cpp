@@ -8,8 +8,8 @@
 // yardstick is painting its cells once: a step that writes the same cells row by row through
 // the screen layer and reads a key at the same place (the window's cells, then the cells
 // beneath it again). The host terminal is /dev/null (or the file $BENCH_HOST, to look at the
-// bytes), so only the program's own work is timed. Times are medians, so that a step the
-// machine interrupted does not count.
+// bytes), so only the program's own work is timed. Times are means of the middle half, so
+// that a step the machine interrupted does not count.
 //
 //   bench_screen [repetitions]        the report (default 2000); exit 1 when a goal is missed
 //
@@ -100,13 +100,19 @@ void start_script(const std::string& keys) {
   script.steps.clear();
 }
 
-double median(std::vector<double> values) {
+// The mean of the middle half: steps the machine interrupted fall out as they do from a
+// median, and the rest are averaged, so that the clock's granularity (tens of nanoseconds
+// here) does not round every step alike.
+double typical_time(std::vector<double> values) {
   if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
+  std::sort(values.begin(), values.end());
+  const size_t first = values.size() / 4, last = values.size() - values.size() / 4;
+  double sum = 0;
+  for (size_t i = first; i < last; ++i) sum += values[i];
+  return sum / static_cast<double>(last - first);
 }
 
-// Every `stride`-th step from `first`: the median time, the mean bytes.
+// Every `stride`-th step from `first`: the typical time, the mean bytes.
 Cost typical(size_t first, size_t stride) {
   std::vector<double> nanos;
   double bytes = 0;
@@ -114,7 +120,7 @@ Cost typical(size_t first, size_t stride) {
     nanos.push_back(script.steps[i].nanos);
     bytes += script.steps[i].bytes;
   }
-  return {median(nanos), bytes / nanos.size()};
+  return {typical_time(nanos), bytes / nanos.size()};
 }
 
 void draw_base_screen() {
@@ -134,7 +140,7 @@ Cost program_repaint(int repetitions) {
     draw_base_screen();
     nanos.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
   }
-  return {median(nanos), static_cast<double>(platform::display_bytes_written() - before) / repetitions};
+  return {typical_time(nanos), static_cast<double>(platform::display_bytes_written() - before) / repetitions};
 }
 
 // The host terminal forgets what it shows and gets every cell again.
@@ -147,7 +153,7 @@ Cost host_repaint(int repetitions) {
     platform::display_refresh();
     nanos.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
   }
-  return {median(nanos), static_cast<double>(platform::display_bytes_written() - before) / repetitions};
+  return {typical_time(nanos), static_cast<double>(platform::display_bytes_written() - before) / repetitions};
 }
 
 // Characters typed into a 20-character field holding "Payroll", 12 per entry from its
@@ -281,7 +287,7 @@ int main(int argc, char** argv) {
   const WindowCost window = window_steps(repetitions);
   const double share = window.cells / double(platform::kDisplayRows * platform::kDisplayColumns);
 
-  std::fprintf(report, "emulated PC display, host terminal /dev/null, %d repetitions; median times, ratios to the full repaint\n",
+  std::fprintf(report, "emulated PC display, host terminal /dev/null, %d repetitions; means of the middle half of the times, ratios to the full repaint\n",
                repetitions);
   std::fprintf(report, "%-44s %10s %8s %9s %8s\n", "step", "ns", "ratio", "bytes", "ratio");
   auto row = [&](const char* name, Cost c) {
