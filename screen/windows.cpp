@@ -27,7 +27,11 @@ constexpr int kBoxCharacters = 6;
 // the topmost one covering a cell gives it.
 void cells_beneath(int16_t closed, int row, int first, int last, uint16_t* cells) {
   const ScreenState& s = screen_state();
-  std::fill(cells, cells + (last - first + 1), uint16_t{0});
+  // The whole screen's shadow, once given, covers every cell a pop-up can lie on.
+  const Window& whole = s.windows[0];
+  const bool covered = whole.shadow && row >= whole.top && row <= whole.top + whole.last_row &&
+                       first >= whole.left && last <= whole.left + whole.last_col;
+  if (!covered) std::fill(cells, cells + (last - first + 1), uint16_t{0});
   for (int16_t i = 0; i < closed; ++i) {
     const Window& w = s.windows[i];
     if (!w.shadow || row < w.top || row > w.top + w.last_row) continue;
