@@ -22,7 +22,7 @@ using Keys = std::vector<std::string>;
 
 const uint8_t* bytes(const std::string& key) { return reinterpret_cast<const uint8_t*>(key.data()); }
 
-// Keys "A".."Z" with record numbers 1..26, M = 4 (or the spec given), K = 8.
+// Keys "A".."Z" with record numbers 1..26, M = 4 (or the index shape given), K = 8.
 class SmallTree : public testing::Test {
  protected:
   SmallTree() = default;
