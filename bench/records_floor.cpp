@@ -138,21 +138,22 @@ class Floor : public Program {
     ::close(fd);
   }
 
-  void lock(int fd, short type, int64_t at, int64_t length) {
+  static struct flock range_of(short type, int64_t at, int64_t length) {
     struct flock range {};
     range.l_type = type;
     range.l_whence = SEEK_SET;
     range.l_start = at;
     range.l_len = length;
+    return range;
+  }
+
+  void lock(int fd, short type, int64_t at, int64_t length) {
+    struct flock range = range_of(type, at, length);
     if (fcntl(fd, F_OFD_SETLK, &range) != 0) die(name(), "lock", at);
   }
 
   void check(int fd, short type, int64_t at, int64_t length) {
-    struct flock range {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = at;
-    range.l_len = length;
+    struct flock range = range_of(type, at, length);
     if (fcntl(fd, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK) die(name(), "check", at);
   }
 

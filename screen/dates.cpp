@@ -15,6 +15,17 @@ constexpr int kDaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243,
 constexpr int32_t kDaysOf1900s = 36525;
 constexpr const char* kNoDate = "00/00/00";
 
+// The forms a date is typed in, by length: where the day and the year stand (the working
+// date's year when none is typed), and whether a separator follows the month (else the
+// working date's tells the century).
+struct DateForm {
+  size_t length;
+  int day_at;
+  int year_at;  // -1: the working date's
+  bool separated;
+};
+constexpr DateForm kDateForms[] = {{4, 2, -1, false}, {5, 3, -1, true}, {6, 2, 4, false}, {8, 3, 6, true}};
+
 bool leap_year(int year, bool twenty_first) { return year % 4 == 0 && !(twenty_first && year == 0); }
 
 int month_length(int month, int year, bool twenty_first) {
@@ -43,36 +54,18 @@ void validate_date_text(char* text, const char* working) {
   size_t length = std::strlen(typed);
   while (length > 0 && typed[length - 1] == ' ') typed[--length] = '\0';
 
-  int month = two_digits(typed);
-  int day, year;
-  char separator;
-  switch (length) {
-    case 4:
-      day = two_digits(typed + 2);
-      year = two_digits(today + 6);
-      separator = today[2];
-      break;
-    case 5:
-      day = two_digits(typed + 3);
-      year = two_digits(today + 6);
-      separator = typed[2];
-      break;
-    case 6:
-      day = two_digits(typed + 2);
-      year = two_digits(typed + 4);
-      separator = today[2];
-      break;
-    case 8:
-      day = two_digits(typed + 3);
-      year = two_digits(typed + 6);
-      separator = typed[2];
-      break;
-    default:
-      std::strcpy(text, kNoDate);
-      return;
+  const DateForm* form = nullptr;
+  for (const DateForm& f : kDateForms)
+    if (f.length == length) form = &f;
+  if (form == nullptr) {
+    std::strcpy(text, kNoDate);
+    return;
   }
-  bool twenty_first = separator == '.';
-  separator = twenty_first ? '.' : '/';
+  const int month = two_digits(typed);
+  const int day = two_digits(typed + form->day_at);
+  const int year = two_digits(form->year_at < 0 ? today + 6 : typed + form->year_at);
+  const bool twenty_first = (form->separated ? typed[2] : today[2]) == '.';
+  const char separator = twenty_first ? '.' : '/';
   if (month < 1 || month > 12 || day < 1 || day > month_length(month, year, twenty_first)) {
     std::strcpy(text, kNoDate);
     return;

@@ -65,6 +65,13 @@ bool read_quoted(const std::string& s, size_t& i, std::string& out, std::string&
   return false;
 }
 
+// The token at `index`, or nullptr with the error that it is missing.
+const std::string* required_token(const SourceLine& at, size_t index, const char* what, Diagnostics& diag) {
+  if (index < at.tokens.size()) return &at.tokens[index].text;
+  diag.error(at, std::string("missing ") + what);
+  return nullptr;
+}
+
 }  // namespace
 
 void Diagnostics::error(const SourceLine& at, const std::string& message) {
@@ -151,11 +158,9 @@ const std::string& word(const SourceLine& at, size_t index) {
 
 bool token_int(const SourceLine& at, size_t index, long low, long high, long& value,
                const char* what, Diagnostics& diag) {
-  if (index >= at.tokens.size()) {
-    diag.error(at, std::string("missing ") + what);
-    return false;
-  }
-  const std::string& s = at.tokens[index].text;
+  const std::string* token = required_token(at, index, what, diag);
+  if (token == nullptr) return false;
+  const std::string& s = *token;
   char* end = nullptr;
   errno = 0;
   long v = std::strtol(s.c_str(), &end, 10);
@@ -170,11 +175,9 @@ bool token_int(const SourceLine& at, size_t index, long low, long high, long& va
 
 bool token_real(const SourceLine& at, size_t index, double& value, const char* what,
                 Diagnostics& diag) {
-  if (index >= at.tokens.size()) {
-    diag.error(at, std::string("missing ") + what);
-    return false;
-  }
-  const std::string& s = at.tokens[index].text;
+  const std::string* token = required_token(at, index, what, diag);
+  if (token == nullptr) return false;
+  const std::string& s = *token;
   char* end = nullptr;
   errno = 0;
   double v = std::strtod(s.c_str(), &end);
