@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/strace_calls.h"
 #include "platform/dos_file.h"
 #include "records/file_service.h"
 #include "records/region_lock.h"
@@ -106,32 +107,9 @@ void run(Fixture& f, bool through_services, Op op, int n, double* nanos) {
   if (nanos != nullptr) *nanos = total / n;
 }
 
-// System calls of `n` operations of one kind, counted by strace; -1 when it cannot count.
+// System calls of `n` operations of one kind; -1 when they cannot be counted.
 long count_calls(const char* self, const char* path, Op op, int n) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) return -1;
-  char out[] = "/tmp/bench_strace_XXXXXX";
-  const int fd = mkstemp(out);
-  if (fd < 0) return -1;
-  close(fd);
-  char command[512];
-  std::snprintf(command, sizeof command, "strace -qq -c -o %s %s --only %s %s %d >/dev/null 2>&1",
-                out, self, path, kOpNames[op], n);
-  long calls = -1;
-  if (std::system(command) == 0) {
-    if (FILE* file = std::fopen(out, "r")) {
-      char line[256];
-      while (std::fgets(line, sizeof line, file) != nullptr) {
-        if (std::strstr(line, "total") != nullptr) {
-          double seconds;
-          long usecs;
-          if (std::sscanf(line, "%*s %lf %ld %ld", &seconds, &usecs, &calls) != 3) calls = -1;
-        }
-      }
-      std::fclose(file);
-    }
-  }
-  unlink(out);
-  return calls;
+  return strace_calls(std::string(self) + " --only " + path + " " + kOpNames[op] + " " + std::to_string(n));
 }
 
 double per_op(const char* self, const char* path, Op op, int n) {

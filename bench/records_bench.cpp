@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/records_bench.h"
+#include "bench/strace_calls.h"
 
 namespace records_bench {
 
@@ -135,37 +136,13 @@ int count_main(char** argv) {
   return 0;
 }
 
-// System calls of a counting run, by strace; -1 when it cannot count.
+// System calls of a counting run; -1 when they cannot be counted.
 long count_calls(const char* self, int program, Op op, const std::string& dir, int32_t records, int n) {
-  char out[] = "/tmp/bench_records_strace_XXXXXX";
-  const int fd = mkstemp(out);
-  if (fd < 0) return -1;
-  close(fd);
-  char command[1024];
-  std::snprintf(command, sizeof command, "strace -f -qq -c -o %s %s --count %s %s %s %d %d >/dev/null 2>&1",
-                out, self, kProgramNames[program], kOpNames[op], dir.c_str(), records, n);
-  long calls = -1;
-  if (std::system(command) == 0) {
-    if (FILE* file = std::fopen(out, "r")) {
-      char line[256];
-      while (std::fgets(line, sizeof line, file) != nullptr) {
-        double seconds;
-        long usecs;
-        if (std::strstr(line, "total") != nullptr &&
-            std::sscanf(line, "%*s %lf %ld %ld", &seconds, &usecs, &calls) != 3) {
-          calls = -1;
-        }
-      }
-      std::fclose(file);
-    }
-  }
-  unlink(out);
-  return calls;
+  return strace_calls(std::string(self) + " --count " + kProgramNames[program] + " " + kOpNames[op] + " " + dir +
+                      " " + std::to_string(records) + " " + std::to_string(n));
 }
 
 double calls_per_op(const char* self, int program, Op op, const std::string& dir, int32_t records) {
-  static const bool strace = std::system("command -v strace >/dev/null 2>&1") == 0;
-  if (!strace) return -1;
   const int n = op == ADD ? kCountedAdds : op == DELETE ? kCountedDeletes : 1000;
   const long many = count_calls(self, program, op, dir, records, n);
   const long none = count_calls(self, program, op, dir, records, 0);
