@@ -124,6 +124,23 @@ std::vector<uint8_t> IndexFile::contents() const {
   return all;
 }
 
+std::vector<std::pair<std::string, int32_t>> IndexFile::letter_leaf(const std::string& letters) const {
+  std::vector<std::pair<std::string, int32_t>> out;
+  for (char c : letters) out.emplace_back(letter_key(c), 0);
+  return out;
+}
+
+void IndexFile::put_two_levels(const std::string& left, char sep1, const std::string& middle, char sep2,
+                               const std::string& right) {
+  std::vector<std::pair<std::string, int32_t>> root{{letter_key(sep1), 3}};
+  if (sep2) root.emplace_back(letter_key(sep2), 4);
+  put_node(1, 2, root);
+  put_node(2, 0, letter_leaf(left));
+  put_node(3, 0, letter_leaf(middle));
+  if (sep2) put_node(4, 0, letter_leaf(right));
+  set_tree(1, 2, sep2 ? 4 : 3, 5);
+}
+
 void IndexFile::set_tree(int32_t root, int16_t height, int32_t in_use, int32_t free_start) {
   IndexHeader h = header();
   h.root = root;

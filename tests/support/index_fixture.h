@@ -49,6 +49,14 @@ class IndexFile {
   // The whole file, for comparisons before and after a refused change.
   std::vector<uint8_t> contents() const;
 
+  // Hand-built trees of letter keys: "A".."Z" with record numbers 1..26.
+  std::string letter_key(char letter) const { return key(std::string(1, letter), letter - 'A' + 1); }
+  // Leaf entries {key, 0} of the letters given.
+  std::vector<std::pair<std::string, int32_t>> letter_leaf(const std::string& letters) const;
+  // Root 1 over leaves 2, 3 (and, with sep2, 4) of the letters given; free search from 5.
+  void put_two_levels(const std::string& left, char sep1, const std::string& middle, char sep2 = 0,
+                      const std::string& right = "");
+
   // Back to a fresh file: the header as created and every node free.
   void reset();
   // Lays out a tree by hand: header root/height/in use and the nodes given by put_node.

@@ -19,22 +19,11 @@ using Entries = std::vector<std::pair<std::string, int32_t>>;
 // Keys "A".."Z" with record numbers 1..26, M = 4, K = 8, 16 nodes.
 // Public, for the cases' builders.
 struct CheckIndex : testing::Test {
-  std::string k(char letter) const { return index.key(std::string(1, letter), letter - 'A' + 1); }
-  Entries leaf(const std::string& letters) const {
-    Entries out;
-    for (char c : letters) out.emplace_back(k(c), 0);
-    return out;
-  }
-  // Root 1 (children 2, 3 and, with sep2, 4) over the leaves given.
+  std::string k(char letter) const { return index.letter_key(letter); }
+  Entries leaf(const std::string& letters) const { return index.letter_leaf(letters); }
   void two_levels(const std::string& left, char sep1, const std::string& middle, char sep2 = 0,
                   const std::string& right = "") {
-    Entries root{{k(sep1), 3}};
-    if (sep2) root.emplace_back(k(sep2), 4);
-    index.put_node(1, 2, root);
-    index.put_node(2, 0, leaf(left));
-    index.put_node(3, 0, leaf(middle));
-    if (sep2) index.put_node(4, 0, leaf(right));
-    index.set_tree(1, 2, sep2 ? 4 : 3, 5);
+    index.put_two_levels(left, sep1, middle, sep2, right);
   }
 
   IndexFile index{IndexSpec{8, 4, 16, 0, 8}};

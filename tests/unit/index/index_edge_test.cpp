@@ -27,32 +27,24 @@ class SmallTree : public testing::Test {
  protected:
   SmallTree() = default;
   explicit SmallTree(IndexSpec spec) : index{spec} {}
-  std::string k(char letter) const { return index.key(std::string(1, letter), letter - 'A' + 1); }
+  std::string k(char letter) const { return index.letter_key(letter); }
   Keys ks(const std::string& letters) const {
     Keys out;
     for (char c : letters) out.push_back(k(c));
     return out;
   }
   std::vector<std::pair<std::string, int32_t>> leaf(const std::string& letters) const {
-    std::vector<std::pair<std::string, int32_t>> out;
-    for (char c : letters) out.emplace_back(k(c), 0);
-    return out;
+    return index.letter_leaf(letters);
   }
   void expect_sound() const {
     const IndexReport report = check_index(index.handle());
     EXPECT_TRUE(report.sound) << report.problem;
   }
-  // Root 1 over leaves 2, 3 (and 4): separators and leaf letters given.
+  // A fresh file with root 1 over leaves 2, 3 (and 4): separators and leaf letters given.
   void two_levels(const std::string& left, char sep1, const std::string& middle, char sep2 = 0,
                   const std::string& right = "") {
     index.reset();
-    std::vector<std::pair<std::string, int32_t>> root{{k(sep1), 3}};
-    if (sep2) root.emplace_back(k(sep2), 4);
-    index.put_node(1, 2, root);
-    index.put_node(2, 0, leaf(left));
-    index.put_node(3, 0, leaf(middle));
-    if (sep2) index.put_node(4, 0, leaf(right));
-    index.set_tree(1, 2, sep2 ? 4 : 3, 5);
+    index.put_two_levels(left, sep1, middle, sep2, right);
     expect_sound();
   }
 
