@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace platform_test {
@@ -59,6 +61,14 @@ TempDir::~TempDir() {
     closedir(dir);
   }
   rmdir(path_);
+}
+
+std::string file_bytes(const std::string& path, const std::string& missing) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return missing;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 }  // namespace platform_test

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 
 namespace platform_test {
 
@@ -38,5 +39,9 @@ class TempDir {
  private:
   char path_[64];
 };
+
+// Every byte of a file (through the host, for comparisons), or `missing` when it cannot be
+// opened.
+std::string file_bytes(const std::string& path, const std::string& missing = "");
 
 }  // namespace platform_test

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "records/byte_order.h"
 #include "records/file_service.h"
@@ -164,12 +162,5 @@ KeyedFiles::KeyedFiles()
 int16_t KeyedFiles::open() { return open_file_list("QPAY", "01", list); }
 
 void KeyedFiles::close() { close_file_list(list); }
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace records_test

@@ -79,7 +79,4 @@ struct KeyedFiles {
   void close();
 };
 
-// Every byte of a file (through the host, for before/after comparisons).
-std::string file_bytes(const std::string& path);
-
 }  // namespace records_test

@@ -47,6 +47,5 @@ class LateKeys {
 
 // Writes a file of raw bytes.
 void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
 
 }  // namespace services_test

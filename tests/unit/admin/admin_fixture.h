@@ -16,4 +16,3 @@ void remove_tree(const std::string& path);
 void copy_installation(const std::string& from, const std::string& to);
 // Overwrites bytes of a file at an offset.
 void patch(const std::string& path, long offset, const std::string& bytes);
-std::string read_file(const std::string& path);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tests/unit/admin/admin_fixture.h"
+#include "tests/support/platform_station.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +39,7 @@ TEST_F(Init, AFailureHalfWayLeavesNothing) {
   std::string sources = root + "/sources";
   fs::copy(source_data(), sources, fs::copy_options::recursive);
   // Three pay type slots cannot take the demo's pay types: the build fails while writing them.
-  std::string companies = read_file(sources + "/companies.company");
+  std::string companies = platform_test::file_bytes(sources + "/companies.company");
   companies.replace(companies.find("  demo demo/qpay01.demo"), 0, "  capacity 05 3\n");
   std::ofstream(sources + "/companies.company") << companies;
   std::string out;

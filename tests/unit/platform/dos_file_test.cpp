@@ -34,14 +34,7 @@ class DosFileTest : public ::testing::Test {
     close(fd);
   }
 
-  std::string contents(const char* file) const {
-    int fd = open(name(file).c_str(), O_RDONLY);
-    if (fd < 0) return "<missing>";
-    char buffer[256];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    close(fd);
-    return std::string(buffer, n > 0 ? n : 0);
-  }
+  std::string contents(const char* file) const { return platform_test::file_bytes(name(file), "<missing>"); }
 
   TempDir dir_;
 };

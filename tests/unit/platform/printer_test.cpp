@@ -32,14 +32,7 @@ class PrinterTest : public ::testing::Test {
     for (const char* device : {"LPT1", "LPT2", "COM1", "PRN"}) unsetenv(device);
   }
 
-  std::string read_file(const std::string& path) const {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return "<missing>";
-    char buffer[256];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    close(fd);
-    return std::string(buffer, n > 0 ? n : 0);
-  }
+  std::string read_file(const std::string& path) const { return platform_test::file_bytes(path, "<missing>"); }
 
   TempDir dir_;
   std::string saved_path_;

@@ -28,14 +28,7 @@ class SharingTest : public ::testing::Test {
   }
   void TearDown() override { reset_handles_for_tests(); }
 
-  std::string contents() const {
-    int fd = open(file_.c_str(), O_RDONLY);
-    if (fd < 0) return "<missing>";
-    char buffer[128];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    close(fd);
-    return std::string(buffer, n > 0 ? n : 0);
-  }
+  std::string contents() const { return platform_test::file_bytes(file_, "<missing>"); }
 
   // A station holding the file open with the sharing mode; with a lock of [offset, +length)
   // when length is above 0.

@@ -10,6 +10,7 @@
 
 #include "records/byte_order.h"
 #include "records/file_service.h"
+#include "tests/support/platform_station.h"
 #include "tests/unit/records/records_test_base.h"
 
 namespace records_test {
@@ -55,7 +56,7 @@ class RecordFileTest : public RecordsTest {
     return h;
   }
   // Record 0 beyond the four header numbers, which no record operation may change.
-  std::string header_tail() { return file_bytes(data_path()).substr(16, kDataRecordLength - 16); }
+  std::string header_tail() { return platform_test::file_bytes(data_path()).substr(16, kDataRecordLength - 16); }
 
   int16_t handle = -1;
   FileListEntry list[2];
@@ -102,16 +103,16 @@ TEST_F(RecordFileTest, DeleteKeepsHeaderInStep) {
 TEST_F(RecordFileTest, DeleteOfFreeSlotChangesNothing) {
   open_plain();
   lay_out({1, 3}, {2, 2, kCapacity, 3});
-  const std::string before = file_bytes(data_path());
+  const std::string before = platform_test::file_bytes(data_path());
   int32_t record = 2;
   EXPECT_EQ(record_op(2, &record, handle, 'D'), 0);
-  EXPECT_EQ(file_bytes(data_path()), before);
+  EXPECT_EQ(platform_test::file_bytes(data_path()), before);
 }
 
 TEST_F(RecordFileTest, RecordZeroOfDataPartIsRefused) {
   open_plain();
   lay_out({1}, {2, 1, kCapacity, 1});
-  const std::string before = file_bytes(data_path());
+  const std::string before = platform_test::file_bytes(data_path());
   for (char op : {'D', 'G', 'g', 'P', 'p'}) {
     SCOPED_TRACE(op);
     int32_t record = 0;
@@ -119,7 +120,7 @@ TEST_F(RecordFileTest, RecordZeroOfDataPartIsRefused) {
     record = -3;
     EXPECT_EQ(record_op(2, &record, handle, op), REC_BAD_NUMBER);
   }
-  EXPECT_EQ(file_bytes(data_path()), before);
+  EXPECT_EQ(platform_test::file_bytes(data_path()), before);
 }
 
 TEST_F(RecordFileTest, AddTakesFreeSlotUnderAnyHeader) {
@@ -147,7 +148,7 @@ TEST_F(RecordFileTest, AddTakesFreeSlotUnderAnyHeader) {
     SetUp();
     open_plain();
     lay_out(c.live, c.before);
-    const std::string before = file_bytes(data_path());
+    const std::string before = platform_test::file_bytes(data_path());
     field_put(2, kName, "ADDED", handle);
     int32_t record = -1;
     EXPECT_EQ(record_op(2, &record, handle, 'A'), c.result);
@@ -155,10 +156,10 @@ TEST_F(RecordFileTest, AddTakesFreeSlotUnderAnyHeader) {
       EXPECT_EQ(record, c.slot);
       expect_header(header(), c.after);
       EXPECT_EQ(record_is_live(c.slot, handle), REC_SLOT_IN_USE);
-      EXPECT_EQ(file_bytes(data_path()).substr(16, kDataRecordLength - 16),
+      EXPECT_EQ(platform_test::file_bytes(data_path()).substr(16, kDataRecordLength - 16),
                 before.substr(16, kDataRecordLength - 16));
     } else {
-      EXPECT_EQ(file_bytes(data_path()), before);
+      EXPECT_EQ(platform_test::file_bytes(data_path()), before);
     }
     TearDown();
   }

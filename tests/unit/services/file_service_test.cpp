@@ -12,7 +12,7 @@
 
 namespace {
 
-using services_test::read_file;
+using platform_test::file_bytes;
 using services_test::write_file;
 
 class FileServiceTest : public ::testing::Test {
@@ -52,7 +52,7 @@ TEST_F(FileServiceTest, CreateByMode) {
     if (c.exists) write_file(path("DATA.DAT"), "old contents");
     int16_t handle = 99;
     EXPECT_EQ(create("DATA.DAT", c.mode, &handle), c.result);
-    EXPECT_EQ(read_file(path("DATA.DAT")), c.content_after);
+    EXPECT_EQ(file_bytes(path("DATA.DAT")), c.content_after);
     EXPECT_EQ(last_open_mode(), c.mode);
     if (c.result == FS_OK) {
       int16_t other = -1;
@@ -94,7 +94,7 @@ TEST_F(FileServiceTest, OpenWithEndBitAppends) {
   ASSERT_EQ(open("LOG.DAT", 2, &handle), FS_OK);
   EXPECT_EQ(fs_write("abcde", -1, 5, handle), FS_OK);
   fs_close(handle);
-  EXPECT_EQ(read_file(path("LOG.DAT")), "0123456789abcde");
+  EXPECT_EQ(file_bytes(path("LOG.DAT")), "0123456789abcde");
 }
 
 TEST_F(FileServiceTest, RecordTransfers) {
@@ -103,7 +103,7 @@ TEST_F(FileServiceTest, RecordTransfers) {
   char record[148];
   std::memset(record, 'r', sizeof record);
   ASSERT_EQ(fs_write(record, 3, 148, handle), FS_OK);
-  EXPECT_EQ(read_file(path("REC.DAT")).size(), 4u * 148);
+  EXPECT_EQ(file_bytes(path("REC.DAT")).size(), 4u * 148);
 
   struct Case {
     int32_t record;
@@ -126,7 +126,7 @@ TEST_F(FileServiceTest, RecordTransfers) {
   EXPECT_EQ(std::memcmp(back, record, 148), 0);
   // Record -1: the current position, which the last read left after record 3.
   EXPECT_EQ(fs_write(record, -1, 148, handle), FS_OK);
-  EXPECT_EQ(read_file(path("REC.DAT")).size(), 5u * 148);
+  EXPECT_EQ(file_bytes(path("REC.DAT")).size(), 5u * 148);
   fs_close(handle);
   EXPECT_EQ(fs_read(back, 0, 148, handle), FS_BAD_HANDLE);
   EXPECT_EQ(fs_write(back, 0, 148, handle), FS_BAD_HANDLE);
@@ -171,7 +171,7 @@ TEST_F(FileServiceTest, DispatcherRoutesAndRefusesUnknownCodes) {
   FileServiceArgs close_args;
   close_args.handle = handle;
   EXPECT_EQ(file_service(SVC_CLOSE, close_args), FS_OK);
-  EXPECT_EQ(read_file(name), std::string(5, '\0') + "hello");
+  EXPECT_EQ(file_bytes(name), std::string(5, '\0') + "hello");
 }
 
 TEST_F(FileServiceTest, SeekFailureIsQuiet) {

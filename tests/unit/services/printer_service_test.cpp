@@ -27,7 +27,7 @@ class PrinterServiceTest : public ::testing::Test {
     platform::reset_handles_for_tests();
   }
   std::string output(const char* name) const {
-    return services_test::read_file(std::string(dir.path()) + name);
+    return platform_test::file_bytes(std::string(dir.path()) + name);
   }
   platform_test::TempDir dir;
 };
