@@ -223,6 +223,8 @@ int16_t dos_attach(int fd, int child_pid) {
 int16_t dos_close(int16_t handle) {
   Handle* h = handle_of(handle);
   if (h == nullptr) return -1;
+  int injected;
+  if (fault_due(Fault::close, &injected)) return static_cast<int16_t>(fail(injected));
   Handle closing = *h;
   *h = Handle{};
   // The standard descriptors stay with the process: the console keeps using them.
@@ -233,6 +235,8 @@ int16_t dos_close(int16_t handle) {
 }
 
 int16_t dos_delete(const char* name) {
+  int injected;
+  if (fault_due(Fault::remove, &injected)) return static_cast<int16_t>(fail(injected));
   std::string path = host_file_name(name);
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
@@ -318,6 +322,8 @@ int32_t dos_write(int16_t handle, const void* buffer, uint32_t length) {
 int64_t dos_seek(int16_t handle, int64_t offset, int whence) {
   Handle* h = handle_of(handle);
   if (h == nullptr) return -1;
+  int injected;
+  if (fault_due(Fault::seek, &injected)) return fail(injected);
   if (h->kind != Kind::file) return 0;  // devices have no position, as on DOS
   int64_t base = 0;
   if (whence == 1) {
@@ -338,7 +344,7 @@ static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, s
   Handle* h = handle_of(handle);
   if (h == nullptr) return -1;
   int injected;
-  if (fault_due(Fault::lock, &injected)) return static_cast<int16_t>(fail(injected));
+  if (fault_due(type == F_UNLCK ? Fault::unlock : Fault::lock, &injected)) return static_cast<int16_t>(fail(injected));
   if (h->kind != Kind::file) return static_cast<int16_t>(fail(EINVAL, kDosInvalidFunction));
   // A length of 0 would reach to the end of the file and beyond; it locks nothing.
   if (length <= 0) return 0;
@@ -387,8 +393,7 @@ void reset_handles_for_tests() {
     if (slot.child_pid > 0) wait_child(slot.child_pid);
   }
   handles.reset();
-  for (int kind = 0; kind < static_cast<int>(Fault::count); ++kind)
-    inject_fault(static_cast<Fault>(kind), 0, 0);
+  reset_faults();
   clear_last_error();
 }
 

@@ -97,14 +97,41 @@ int last_dos_error();
 void set_last_error(int errno_value, int dos_error);
 void clear_last_error();
 
-// Fault injection for tests: the nth following call of the kind (1 = the next) fails with
-// errno_value, once; 0 disables. open covers dos_open and dos_open_device, lock covers
-// dos_lock and dos_unlock. count is the number of kinds.
-enum class Fault : uint8_t { read, write, open, create, lock, count };
-void inject_fault(Fault kind, int nth, int errno_value);
+// The fault seam: a planned failure of the nth call of a kind, once or from then on, with
+// the errno chosen; the failed call does nothing and reports the errno (with its DOS error)
+// as a real failure would. One fault is planned per kind at a time.
+//   read    dos_read, dos_peek          write   dos_write
+//   open    dos_open, dos_open_device   create  dos_create
+//   lock    dos_lock                    unlock  dos_unlock
+//   seek    dos_seek                    close   dos_close
+//   delete  dos_delete                  exec    exec_program (nothing is started)
+//   clock   now (which then gives the DOS clock's start, 1980-01-01 00:00:00)
+// From a test: inject_fault(kind, nth, errno, persistent), nth counted from the call of
+// inject_fault (1 = the next call), 0 removing the kind's fault. From the environment, for
+// whole programs (read at the first call of any kind, counted from the process start):
+//   QPAY_FAULT=fault[,fault...]    fault = kind:nth[+]:error
+//   kind   one of the names above
+//   nth    1, 2, ...: the nth call of the kind fails; with "+" it and every later one
+//   error  an errno name (ENOSPC, EIO, EFBIG, EACCES, EROFS, ...) or its decimal number
+// e.g. QPAY_FAULT=write:7:ENOSPC (the 7th write fails once), QPAY_FAULT=write:7+:EIO,lock:2:EACCES
+// (the 7th write and all after it, and the 2nd lock). A value of another form ends the process
+// with status 2 and a line on standard error, so a mistyped plan never passes as no fault.
+// QPAY_FAULT_LOG=path appends "kind nth[+] errno-name" to that file when a planned fault first
+// fires, so a trial can tell when the nth call lay beyond what the program did. The variables
+// pass to the programs a process starts, which count from their own start.
+enum class Fault : uint8_t { read, write, open, create, lock, unlock, seek, close, remove, exec, clock, count };
+void inject_fault(Fault kind, int nth, int errno_value, bool persistent = false);
+// Plans the faults of a QPAY_FAULT value (replacing those of their kinds). Gives false,
+// planning nothing, when the value is not of the form above.
+bool inject_faults(const char* plan);
+// Calls of the kind since the process started or the faults were last reset (a trial runs
+// an operation once to learn how many calls of each kind it makes).
+int64_t fault_calls(Fault kind);
+// Removes every planned fault and zeroes the call counts (tests).
+void reset_faults();
 
-// Closes every handle above 2 and puts the table back as at process start; clears planned
-// faults and the last error (tests).
+// Closes every handle above 2 and puts the table back as at process start; resets the
+// faults and clears the last error (tests).
 void reset_handles_for_tests();
 
 }  // namespace platform

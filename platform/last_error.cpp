@@ -1,4 +1,4 @@
-// The last failure of a platform call and the fault injection of the tests.
+// The last failure of a platform call: its errno and the DOS extended error DOS would give.
 #include <cerrno>
 
 #include "platform/host_io.h"
@@ -11,12 +11,6 @@ struct ErrorState {
   int dos_error = 0;
 };
 ErrorState error_state;
-
-struct PlannedFault {
-  int countdown = 0;  // 0 = none planned; 1 = the next call of the kind fails
-  int errno_value = 0;
-};
-PlannedFault planned[static_cast<int>(Fault::count)];
 
 }  // namespace
 
@@ -55,17 +49,5 @@ void set_last_error(int errno_value, int dos_error) {
 }
 
 void clear_last_error() { error_state = ErrorState{}; }
-
-void inject_fault(Fault kind, int nth, int errno_value) {
-  if (kind == Fault::count) return;
-  planned[static_cast<int>(kind)] = PlannedFault{nth > 0 ? nth : 0, errno_value};
-}
-
-bool fault_due(Fault kind, int* errno_value) {
-  PlannedFault& fault = planned[static_cast<int>(kind)];
-  if (fault.countdown == 0 || --fault.countdown > 0) return false;
-  *errno_value = fault.errno_value;
-  return true;
-}
 
 }  // namespace platform

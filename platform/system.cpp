@@ -11,12 +11,18 @@
 #include <ctime>
 
 #include "platform/console.h"
+#include "platform/host_io.h"
 
 namespace platform {
 
 const char* env(const char* name) { return getenv(name); }
 
 DateTime now() {
+  int injected;
+  if (fault_due(Fault::clock, &injected)) {
+    fail(injected);
+    return DateTime{1980, 1, 1, 0, 0, 0};
+  }
   time_t clock = time(nullptr);
   struct tm local {};
   localtime_r(&clock, &local);
@@ -60,10 +66,14 @@ int exec_program(const char* path, char* const argv[]) {
   bool was_raw = console_raw_active();
   console_flush();
   console_restore();
-  execv(file.c_str(), argv);
-  int saved = errno;
+  int injected;
+  if (fault_due(Fault::exec, &injected)) {
+    fail(injected);
+  } else {
+    execv(file.c_str(), argv);
+    fail(errno);
+  }
   if (was_raw) console_raw_enter();
-  errno = saved;
   return -1;
 }
 

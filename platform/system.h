@@ -17,7 +17,7 @@ struct DateTime {
   int second;
 };
 // Local date and time. QPAY_TODAY=YYYY-MM-DD in the environment fixes the date (tests);
-// a value of another form is ignored.
+// a value of another form is ignored. An injected clock fault gives 1980-01-01 00:00:00.
 DateTime now();
 
 // The machine name (gethostname), zero-terminated in at most 16 characters.
@@ -29,7 +29,8 @@ std::string program_file_for(const char* path);
 
 // Replaces the process (execv of program_file_for(path)) after writing out the console and
 // restoring the terminal; nothing else is closed (every data file is opened close-on-exec).
-// Gives -1 with errno set when the start failed; the console is in raw mode again then.
+// Gives -1 with the failure kept (last_errno) when the start failed; the console is in raw
+// mode again then.
 int exec_program(const char* path, char* const argv[]);
 
 // Ends the process with the status after writing out and restoring the console.

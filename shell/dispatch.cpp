@@ -84,9 +84,7 @@ void close_program_resources() {
 void start_launcher(const char* path, char* const argv[]) {
   platform::console_flush();
   platform::exec_program(path, argv);
-  int error = errno;
-  platform::set_last_error(error, platform::last_dos_error());
-  if (error == ENOMEM) memory_check_failed();
+  if (platform::last_errno() == ENOMEM) memory_check_failed();
 }
 
 // The request of program `number` of `application` behind `prefix`; a prefix that would not

@@ -1,26 +1,15 @@
 // Starting the product's programs from the current directory or APROGS.
 #include "shell/launch.h"
 
-#include <cerrno>
 #include <cstring>
-#include "platform/console.h"
-#include "platform/dos_file.h"
 #include "platform/system.h"
 #include "shell/text_value.h"
 
-namespace {
-void attempt(const char* path, char* const argv[]) {
-  platform::console_flush();
-  platform::exec_program(path, argv);
-  platform::set_last_error(errno, platform::last_dos_error());
-}
-}  // namespace
-
 void launch_program(const char* program, char* const argv[]) {
-  attempt(program, argv);
+  platform::exec_program(program, argv);
   if (std::strchr(program, '/') != nullptr) return;
   char path[kFileNameLength];
-  if (directory_file_name(path, sizeof path, "APROGS", program)) attempt(path, argv);
+  if (directory_file_name(path, sizeof path, "APROGS", program)) platform::exec_program(path, argv);
 }
 
 void request_program_id(const char* request, char* id) {

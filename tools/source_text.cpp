@@ -1,7 +1,7 @@
 // Tokenizer of the data sources' line format.
 #include "tools/source_text.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -161,10 +161,9 @@ bool token_int(const SourceLine& at, size_t index, long low, long high, long& va
   const std::string* token = required_token(at, index, what, diag);
   if (token == nullptr) return false;
   const std::string& s = *token;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (s.empty() || *end != '\0' || errno != 0 || v < low || v > high) {
+  long v = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || end != s.data() + s.size() || error != std::errc() || v < low || v > high) {
     diag.error(at, std::string(what) + " must be a number from " + std::to_string(low) +
                        " to " + std::to_string(high) + ", not \"" + s + "\"");
     return false;
@@ -178,10 +177,9 @@ bool token_real(const SourceLine& at, size_t index, double& value, const char* w
   const std::string* token = required_token(at, index, what, diag);
   if (token == nullptr) return false;
   const std::string& s = *token;
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(s.c_str(), &end);
-  if (s.empty() || *end != '\0' || errno != 0) {
+  double v = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || end != s.data() + s.size() || error != std::errc()) {
     diag.error(at, std::string(what) + " must be a number, not \"" + s + "\"");
     return false;
   }

@@ -137,22 +137,4 @@ TEST_F(DosFileTest, FailuresKeepErrnoAndDosError) {
   }
 }
 
-TEST_F(DosFileTest, InjectedFaultsFailTheNthCallOnce) {
-  int16_t h = dos_create(name("FAULT.DAT").c_str());
-  ASSERT_GE(h, 0);
-  inject_fault(Fault::write, 2, ENOSPC);
-  EXPECT_EQ(dos_write(h, "a", 1), 1);
-  EXPECT_EQ(dos_write(h, "b", 1), -1);
-  EXPECT_EQ(last_errno(), ENOSPC);
-  EXPECT_EQ(last_dos_error(), 39);
-  EXPECT_EQ(dos_write(h, "c", 1), 1);
-  inject_fault(Fault::open, 1, EMFILE);
-  EXPECT_EQ(dos_open(name("FAULT.DAT").c_str(), Share::deny_none), -1);
-  EXPECT_EQ(last_errno(), EMFILE);
-  inject_fault(Fault::lock, 1, EDEADLK);
-  EXPECT_EQ(dos_lock(h, 0, 1), -1);
-  EXPECT_EQ(last_errno(), EDEADLK);
-  EXPECT_EQ(dos_lock(h, 0, 1), 0);
-}
-
 }  // namespace

@@ -86,6 +86,21 @@ TEST(Executables, InterruptIsIgnoredAndACaughtSignalEndsWith255) {
   EXPECT_FALSE(contains(result.output, "SIGNAL 2 ")) << result.output;
 }
 
+TEST(Executables, AFaultPlannedInTheEnvironmentFailsTheCallItNames) {
+  TempDir dir;
+  auto run = in_directory(dir, {bin("QPAY0002")});
+  // The first create is the start-up probe of AUSER.
+  run.env["QPAY_FAULT"] = "create:1:ENOSPC";
+  auto result = run_process(run);
+  EXPECT_EQ(result.output, "\r\n\r\nInvalid Environment Variable \"AUSER\".\r\nPlease correct and re-try."
+                           "\r\nExiting to Operating System.\r\n");
+  EXPECT_EQ(result.status, 0);
+  run.env["QPAY_FAULT"] = "create:1:ENOSPACE";
+  result = run_process(run);
+  EXPECT_TRUE(contains(result.output, "QPAY_FAULT: not a fault plan")) << result.output;
+  EXPECT_EQ(result.status, 2);
+}
+
 // An installation whose programs are in APROGS (the build's bin directory) or in the
 // current directory.
 void link_programs(const TempDir& dir) {
