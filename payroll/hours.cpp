@@ -5,10 +5,19 @@
 #include <cstring>
 
 #include "payroll/control_values.h"
+#include "records/message.h"
 #include "screen/format.h"
 #include "screen/numbers.h"
+#include "screen/screen_entry.h"
+#include "screen/screen_format.h"
 
 namespace {
+
+constexpr int16_t kInvalidEntry = 62;
+// Room for any value format_hours is asked to write, so that a value too large for its
+// width shows as too long instead of being cut.
+constexpr int kRoom = 48;
+constexpr int kMinuteDigits = 2;
 
 double cut(double value, int16_t places) {
   round_decimal(&value, places, 'C');
@@ -23,10 +32,9 @@ double number_of(const char* text) {
   parse_number(text, &value, 'D');
   return value;
 }
+bool digit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
-
-void format_hours(char* buffer, double value, int16_t width) {
+int format_hours_in(char* buffer, int size, double value, int16_t width) {
   const bool held_as_minutes = payroll_control().hours_as_minutes;
   bool as_clock = payroll_control().hours_shown_hhmm;
   if (width < 0) {
@@ -40,29 +48,33 @@ void format_hours(char* buffer, double value, int16_t width) {
   }
   const double whole = cut(value, 0);
   double fraction = value - whole;
-  // Callers pass buffers of at least 14 bytes (the widths in use are 12 and 13).
   if (as_clock) {
     fraction = rounded(fraction * (held_as_minutes ? 100 : 60), 0);
-    format_string(buffer, 14, "%*.0lf:%02.0lf%c", width - 4, whole, fraction, sign);
-  } else {
-    if (held_as_minutes) fraction = rounded(rounded(fraction * 100, 0) / 60, 4);
-    format_string(buffer, 14, "%*.4lf%c", width - 1, whole + fraction, sign);
+    return format_string(buffer, size, "%*.0lf:%02.0lf%c", width - 4, whole, fraction, sign);
   }
+  if (held_as_minutes) fraction = rounded(rounded(fraction * 100, 0) / 60, 4);
+  return format_string(buffer, size, "%*.4lf%c", width - 1, whole + fraction, sign);
 }
 
-void parse_hours(char* text, double* value) {
-  size_t start = 0;
-  while (text[start] == ' ') ++start;
-  std::memmove(text, text + start, std::strlen(text + start) + 1);
-  size_t length = std::strlen(text);
-  if (length > 0 && text[length - 1] == '-') {
-    std::memmove(text + 1, text, length - 1);
-    text[0] = '-';
+// True when the text (a minus in front at most) is digits with at most one point, or with
+// hours held as hours.minutes, digits and at most two minute digits after ':', ';' or '.'.
+bool well_formed(const char* text, bool held_as_minutes) {
+  const char* p = text;
+  if (*p == '-') ++p;
+  int digits = 0;
+  for (; digit(*p); ++p) ++digits;
+  if (*p != '\0' && (held_as_minutes ? std::strchr(":;.", *p) != nullptr : *p == '.')) {
+    int minutes = 0;
+    for (++p; digit(*p); ++p) ++minutes;
+    if (held_as_minutes && minutes > kMinuteDigits) return false;
+    digits += minutes;
   }
-  if (!payroll_control().hours_as_minutes) {
-    *value = rounded(number_of(text), 4);
-    return;
-  }
+  return *p == '\0' && digits > 0;
+}
+
+// The value of a well-formed text.
+double value_of(const char* text, bool held_as_minutes) {
+  if (!held_as_minutes) return rounded(number_of(text), 4);
   char hours[81] = {};
   char minutes[82] = {};
   const size_t split = std::strcspn(text, ":;.");
@@ -75,5 +87,55 @@ void parse_hours(char* text, double* value) {
   double m = number_of(minutes);
   if ((text[0] == '-' && h == 0) || (h < 0 && m > 0) || (h > 0 && m < 0)) m = -m;
   const double q = cut(m / 60, 0);
-  *value = rounded((h + q) + (m - 60 * q) / 100, 2);
+  return rounded((h + q) + (m - 60 * q) / 100, 2);
+}
+
+bool fits(double value, int16_t width) {
+  char shown[kRoom];
+  return format_hours_in(shown, sizeof shown, value, width) <= width &&
+         format_hours_in(shown, sizeof shown, value, static_cast<int16_t>(-width)) <= width;
+}
+
+}  // namespace
+
+void format_hours(char* buffer, double value, int16_t width) {
+  format_hours_in(buffer, 14, value, width);
+}
+
+int16_t parse_hours(char* text, double* value, int16_t width) {
+  size_t start = 0;
+  while (text[start] == ' ') ++start;
+  std::memmove(text, text + start, std::strlen(text + start) + 1);
+  size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
+  if (length > 0 && text[length - 1] == '-') {
+    std::memmove(text + 1, text, length - 1);
+    text[0] = '-';
+  }
+  if (length == 0) {
+    *value = 0;
+    return 0;
+  }
+  const bool held_as_minutes = payroll_control().hours_as_minutes;
+  if (!well_formed(text, held_as_minutes)) return kInvalidEntry;
+  const double parsed = value_of(text, held_as_minutes);
+  if (!fits(parsed, width)) return kInvalidEntry;
+  *value = parsed;
+  return 0;
+}
+
+int16_t enter_hour_screen(int16_t screen, char* text, double* value, int16_t width,
+                          int16_t* state) {
+  format_hours(text, *value, static_cast<int16_t>(-width));
+  show_fields(screen, 0);
+  int16_t result;
+  for (;;) {
+    result = enter_screen(screen, 0, state);
+    if (result == 45 || parse_hours(text, value, width) == 0) break;
+    show_message(0, kInvalidEntry, "");
+    *state = 0;
+  }
+  format_hours(text, *value, width);
+  show_fields(screen, 0);
+  return result;
 }

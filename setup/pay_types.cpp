@@ -29,6 +29,7 @@ enum Screen : int16_t {
 };
 constexpr int16_t kHourScreens[3] = {SCR_HOURS_1, SCR_HOURS_2, SCR_HOURS_3};
 constexpr int16_t kHourFields[3] = {PT_HOURS_1, PT_HOURS_2, PT_HOURS_3};
+constexpr int16_t kHoursWidth = 13;
 
 enum Message : int16_t { MSG_DEDUCTION_TWICE = 177, MSG_BOTH_FLAGS = 182 };
 
@@ -75,16 +76,11 @@ void show_deduction_row(int16_t row) {
   else clear_fields(SCR_DEDUCTIONS, row);
 }
 
-void show_hours(int k, int16_t width) {
-  format_hours(program.hours_text[k], program.hours[k], width);
-  show_fields(kHourScreens[k], 0);
-}
-
 void display_record() {
   const int16_t h = program.pay_types;
   for (int k = 0; k < 3; ++k) {
     field_get(PART_DATA, kHourFields[k], &program.hours[k], h);
-    format_hours(program.hours_text[k], program.hours[k], 13);
+    format_hours(program.hours_text[k], program.hours[k], kHoursWidth);
   }
   uint8_t code = 0;
   field_get(PART_DATA, PT_KIND, &code, h);
@@ -152,13 +148,9 @@ int16_t enter_deductions(int16_t row, int16_t* resume_row) {
   return 0;
 }
 
-// Enters a hour screen: storage form while editing, display form afterwards.
 int16_t enter_hours(int k, int16_t* state) {
-  show_hours(k, -13);
-  int16_t result = enter_screen(kHourScreens[k], 0, state);
-  if (result != 45) parse_hours(program.hours_text[k], &program.hours[k]);
-  show_hours(k, 13);
-  return result;
+  return enter_hour_screen(kHourScreens[k], program.hours_text[k], &program.hours[k],
+                           kHoursWidth, state);
 }
 
 void write_record(int32_t record, bool added) {

@@ -321,6 +321,9 @@ TEST_F(PayTypes, HoursHeldAsMinutesAreEnteredAndShownAsClockTimes) {
                                deduction(5), kAbsence, kHours1}));
   // Entered in the storage form, left-aligned.
   EXPECT_SCREEN(op.t, op.t.text(kHours1.row, kHours1.col, 6) == "40:00·");
+  // Three digits of minutes are no clock time.
+  ASSERT_SCREEN(op.t, op.refused("7:300", "0/62E-Invalid entry.", kHours1));
+  op.t.key(Key::F7);
   ASSERT_SCREEN(op.t, op.enter("7:3", kFactor));
   EXPECT_SCREEN(op.t, op.field(kHours1, 13) == "7:30");
   ASSERT_SCREEN(op.t, op.enter("", kHours2));
@@ -342,6 +345,44 @@ TEST_F(PayTypes, HoursHeldAsMinutesAreEnteredAndShownAsClockTimes) {
   EXPECT_SCREEN(op.t, op.field(kHours1, 13) == "7:30");
   EXPECT_SCREEN(op.t, op.field(kHours2, 13) == "2:30");
   EXPECT_SCREEN(op.t, op.field(kHours3, 13) == "0:15-");
+}
+
+// In the demo company hours are held and entered as decimal hours: clock times, letters and
+// numbers too long for the field are refused like a bad rate, on both stations, and the
+// field's help says which forms the company's hours take.
+TEST_F(PayTypes, BadHourTextIsRefusedAndTheHelpSaysWhatIsTaken) {
+  install();
+  for (int station : {0, 1}) {
+    Operator op(*inst, station);
+    ASSERT_SCREEN(op.t, op.open_pay_types()) << station;
+    ASSERT_SCREEN(op.t, op.action("Change"));
+    ASSERT_SCREEN(op.t, op.enter("2", kDescription));
+    ASSERT_SCREEN(op.t, op.walk({kCode, kRate, kPerHour, kTips, kAnswer, kKind, kMandatory}));
+    ASSERT_SCREEN(op.t, op.walk({deduction(1), deduction(2), deduction(3), deduction(4),
+                                 deduction(5), kAbsence, kHours1}));
+    for (const char* bad : {"7:3", "abc", "1234567890123"}) {
+      ASSERT_SCREEN(op.t, op.refused(bad, "0/62E-Invalid entry.", kHours1)) << bad;
+      EXPECT_SCREEN(op.t, op.t.text(kHours1.row, kHours1.col, 13).find(bad) == 0) << bad;
+      op.t.key(Key::F7);   // clear the field before the next try
+    }
+    op.t.key(Key::F1);
+    ASSERT_SCREEN(op.t, op.t.wait_for("DEFAULT HOURS 1"));
+    EXPECT_SCREEN(op.t, op.t.contains("Decimal hours (8.0000)"));
+    EXPECT_SCREEN(op.t, op.t.contains("7:3 is read as 7:30"));
+    op.t.type(" ");
+    ASSERT_SCREEN(op.t, op.at(kHours1));
+    ASSERT_SCREEN(op.t, op.enter("7.5", kFactor));
+    EXPECT_SCREEN(op.t, op.field(kHours1, 13) == "7.5000");
+    ASSERT_SCREEN(op.t, op.walk({kHours2, kAccount, kHours3, kTaxable}));
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.confirm("Y"));
+    EXPECT_EQ(pay_type(2)[131], "7.5") << station;
+    EXPECT_EQ(pay_type(2)[136], "0") << station;
+    ASSERT_SCREEN(op.t, op.back_to_bar());
+    op.t.type("Q");
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Select- Quit,Help"));
+  }
 }
 
 TEST_F(PayTypes, ARecordBeingChangedIsHeldFromTheOtherStation) {

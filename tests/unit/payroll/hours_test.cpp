@@ -57,7 +57,7 @@ TEST(ParseHours, HeldAsMinutes) {
     char text[32];
     std::strcpy(text, c.typed);
     double value = -99;
-    parse_hours(text, &value);
+    EXPECT_EQ(parse_hours(text, &value, 13), 0) << "typed '" << c.typed << "'";
     EXPECT_DOUBLE_EQ(value, c.value) << "typed '" << c.typed << "'";
   }
 }
@@ -66,11 +66,11 @@ TEST(ParseHours, DecimalHoursAndTextRewrite) {
   set_flags(false, false);
   char text[32] = "  7.25";
   double value = 0;
-  parse_hours(text, &value);
+  EXPECT_EQ(parse_hours(text, &value, 13), 0);
   EXPECT_DOUBLE_EQ(value, 7.25);
   EXPECT_STREQ(text, "7.25");
   std::strcpy(text, "1.33333-");
-  parse_hours(text, &value);
+  EXPECT_EQ(parse_hours(text, &value, 13), 0);
   EXPECT_DOUBLE_EQ(value, -1.3333);
   EXPECT_STREQ(text, "-1.33333");
 }
@@ -82,10 +82,43 @@ TEST(ParseHours, RoundTripThroughStorageForm) {
       char text[32];
       format_hours(text, v, -13);
       double back = 0;
-      parse_hours(text, &back);
+      EXPECT_EQ(parse_hours(text, &back, 13), 0) << text;
       EXPECT_NEAR(back, v, 1e-9) << "A=" << a << " " << v << " as '" << text << "'";
     }
   }
+}
+
+// What is not a hour quantity of the company's form, or does not fit the field, is refused
+// with message 62 and leaves the value alone.
+TEST(ParseHours, RefusesTextOfAnotherFormAndValuesTooLarge) {
+  struct Case {
+    bool a;
+    const char* typed;
+    int16_t width;
+  } cases[] = {
+      {false, "7:3", 13},     {false, "abc", 13},          {false, "7.5.1", 13},
+      {false, "-", 13},       {false, "1 5", 13},          {false, "1234567890123", 13},
+      {false, "10000000", 13}, {false, "1000000", 12},     {true, "7:300", 13},
+      {true, "7:3:0", 13},    {true, "x7:30", 13},         {true, "7:-5", 13},
+      {true, "1000000000", 13},
+  };
+  for (const Case& c : cases) {
+    set_flags(c.a, c.a);
+    char text[32];
+    std::strcpy(text, c.typed);
+    double value = -99;
+    EXPECT_EQ(parse_hours(text, &value, c.width), 62) << "A=" << c.a << " typed '" << c.typed << "'";
+    EXPECT_DOUBLE_EQ(value, -99) << c.typed;
+  }
+  // The largest values that still fit are taken.
+  set_flags(false, false);
+  char largest[32] = "9999999.9999";
+  double value = 0;
+  EXPECT_EQ(parse_hours(largest, &value, 13), 0);
+  EXPECT_DOUBLE_EQ(value, 9999999.9999);
+  set_flags(true, true);
+  char clock[32] = "999999999:59";
+  EXPECT_EQ(parse_hours(clock, &value, 13), 0);
 }
 
 TEST(MaxAmount, NinesByAmountDecimals) {
