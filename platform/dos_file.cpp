@@ -4,11 +4,14 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 #include "platform/host_io.h"
 #include "platform/printer.h"
@@ -26,8 +29,8 @@ enum class Kind : uint8_t {
 };
 
 // The regions a handle holds write-locked, merged and split as the system merges and splits
-// its locks. The set never names a byte the handle does not hold: when it has no room for a
-// region it leaves the region out, which costs only the lock checks a transfer there makes.
+// its locks. The set names exactly what the handle holds: a lock or unlock it could not
+// record is refused before the system sees it (can_lock, can_unlock).
 class HeldRegions {
  public:
   // True when [offset, offset + length) lies wholly inside one held region.
@@ -35,6 +38,20 @@ class HeldRegions {
     for (int i = 0; i < count_; ++i)
       if (start_[i] <= offset && offset + length <= end_[i]) return true;
     return false;
+  }
+  // A new region needs a place unless it joins one held (overlapping or adjacent).
+  bool can_lock(int64_t offset, int64_t length) const {
+    if (count_ < kMost) return true;
+    for (int i = 0; i < count_; ++i)
+      if (start_[i] <= offset + length && offset <= end_[i]) return true;
+    return false;
+  }
+  // Unlocking the inside of a region leaves two pieces, which need a place more.
+  bool can_unlock(int64_t offset, int64_t length) const {
+    if (count_ < kMost) return true;
+    for (int i = 0; i < count_; ++i)
+      if (start_[i] < offset && offset + length < end_[i]) return false;
+    return true;
   }
   void add(int64_t offset, int64_t length) {
     int64_t start = offset;
@@ -66,17 +83,39 @@ class HeldRegions {
       // The pieces kept lie outside the range: meeting them again changes nothing.
     }
   }
+  // Calls each(start, end) for every piece of [offset, offset + length) that no held region
+  // covers, in order; stops at the first call that gives non-zero and gives that.
+  template <class Each>
+  int each_gap(int64_t offset, int64_t length, Each each) const {
+    int64_t at = offset;
+    const int64_t end = offset + length;
+    while (at < end) {
+      int64_t next = end;   // where the gap from `at` ends: the next held region's start
+      bool inside = false;
+      for (int i = 0; i < count_ && !inside; ++i) {
+        if (start_[i] <= at && at < end_[i]) {
+          at = end_[i];
+          inside = true;
+        } else if (start_[i] > at && start_[i] < next) {
+          next = start_[i];
+        }
+      }
+      if (inside) continue;
+      if (int result = each(at, next)) return result;
+      at = next;
+    }
+    return 0;
+  }
   void clear() { count_ = 0; }
 
  private:
-  static constexpr int kMost = 32;
+  static constexpr int kMost = 64;
   void drop(int i) {
     --count_;
     start_[i] = start_[count_];
     end_[i] = end_[count_];
   }
   void keep(int64_t start, int64_t end) {
-    if (count_ == kMost) return;
     start_[count_] = start;
     end_[count_] = end;
     ++count_;
@@ -92,6 +131,9 @@ struct Handle {
   int64_t position = 0;
   int child_pid = -1;
   HeldRegions held;
+  // A second open file description of the same file, opened at the first guarded transfer,
+  // whose locks guard transfers without touching the handle's own; -1 until then.
+  int guard_fd = -1;
   // The area of the file that every lock on it lies in, as declared by dos_confine_locks;
   // empty (start == end) when nothing was declared.
   int64_t locks_start = 0;
@@ -162,16 +204,71 @@ int open_shared(const std::string& path, int extra_flags, Share share) {
   return fd;
 }
 
-// Fails with EACCES (lock violation) when another open file holds a lock of the type's
-// conflict class over the range; gives 0 when the range is free. A range inside a region
-// the handle holds write-locked is free without asking: that lock excludes every other. So
-// is a range outside the area the file's locks are confined to.
-int check_region(const Handle& h, short type, int64_t offset, int64_t length) {
-  if (h.held.covers(offset, length) || h.outside_lock_area(offset, length)) return 0;
-  struct flock lock = range_lock(type, offset, length);
-  if (fcntl(h.fd, F_OFD_GETLK, &lock) != 0) return fail(errno);
-  if (lock.l_type != F_UNLCK) return fail(EACCES, kDosLockViolation);
-  return 0;
+// Sets an OFD lock over the range without waiting for another station's lock. A write
+// lock meeting only read locks tries again for a moment: over a record a read lock is
+// always another station's read guard, released when its transfer ends. Gives 0, or -1
+// with EACCES (DOS error 33) when another open file holds the range.
+int set_lock(int fd, short type, int64_t offset, int64_t length) {
+  constexpr int64_t kGuardWaitNs = 200'000;
+  int64_t deadline = 0;
+  for (;;) {
+    struct flock lock = range_lock(type, offset, length);
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno != EAGAIN && errno != EACCES) return fail(errno);
+    if (type != F_WRLCK) return fail(EACCES, kDosLockViolation);
+    struct flock seen = range_lock(F_WRLCK, offset, length);
+    if (fcntl(fd, F_OFD_GETLK, &seen) != 0) return fail(errno);
+    if (seen.l_type == F_WRLCK) return fail(EACCES, kDosLockViolation);
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const int64_t now_ns = int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+    if (deadline == 0) deadline = now_ns + kGuardWaitNs;
+    if (now_ns > deadline) return fail(EACCES, kDosLockViolation);
+    sched_yield();
+  }
+}
+
+// A transfer over [offset, offset + length) that the handle's own locks do not cover, nor
+// the area outside the file's declared lock area, is guarded: the pieces the handle does
+// not hold are locked on its guard description for the length of the transfer (read locks
+// for a read, write locks for a write), so no station takes a lock there meanwhile, and a
+// range another station holds is refused (EACCES) before anything moves.
+bool needs_guard(const Handle& h, int64_t offset, int64_t length) {
+  return !h.held.covers(offset, length) && !h.outside_lock_area(offset, length);
+}
+
+void release_guard(Handle& h, int64_t offset, int64_t length) {
+  struct flock lock = range_lock(F_UNLCK, offset, length);
+  fcntl(h.guard_fd, F_OFD_SETLK, &lock);
+}
+
+// Gives 0 with the guard taken, or -1 with nothing taken.
+int take_guard(Handle& h, short type, int64_t offset, int64_t length) {
+  if (h.guard_fd < 0) {
+    char own[32];
+    snprintf(own, sizeof own, "/proc/self/fd/%d", h.fd);
+    h.guard_fd = open(own, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (h.guard_fd < 0) return fail(errno);
+  }
+  const int result = h.held.each_gap(offset, length, [&](int64_t start, int64_t end) {
+    return set_lock(h.guard_fd, type, start, end - start);
+  });
+  if (result != 0) release_guard(h, offset, length);
+  return result;
+}
+
+// pread or pwrite of a data file at the handle's position under the guard it needs. Gives
+// the bytes moved or -1 (error kept).
+int32_t guarded_transfer(Handle& h, void* buffer, uint32_t length, bool write, bool guard) {
+  const short type = write ? F_WRLCK : F_RDLCK;
+  guard = guard && needs_guard(h, h.position, length);
+  if (guard && take_guard(h, type, h.position, length) != 0) return -1;
+  const ssize_t n = write ? pwrite(h.fd, buffer, length, h.position) : pread(h.fd, buffer, length, h.position);
+  const int error = errno;
+  if (guard) release_guard(h, h.position, length);
+  if (n < 0) return fail(error);
+  h.position += n;
+  return static_cast<int32_t>(n);
 }
 
 int16_t no_handle_left() { return static_cast<int16_t>(fail(EMFILE, kDosTooManyOpenFiles)); }
@@ -229,6 +326,7 @@ int16_t dos_close(int16_t handle) {
   *h = Handle{};
   // The standard descriptors stay with the process: the console keeps using them.
   if (closing.kind == Kind::console || closing.fd < 0) return 0;
+  if (closing.guard_fd >= 0) close(closing.guard_fd);
   int result = close(closing.fd) == 0 ? 0 : fail(errno);
   if (closing.child_pid > 0) wait_child(closing.child_pid);
   return static_cast<int16_t>(result);
@@ -260,13 +358,7 @@ int32_t read_checked(int16_t handle, void* buffer, uint32_t length, bool checked
   if (fault_due(Fault::read, &injected)) return fail(injected);
   if (length == 0) return 0;
   switch (h->kind) {
-    case Kind::file: {
-      if (checked && check_region(*h, F_RDLCK, h->position, length) != 0) return -1;
-      ssize_t n = pread(h->fd, buffer, length, h->position);
-      if (n < 0) return fail(errno);
-      h->position += n;
-      return static_cast<int32_t>(n);
-    }
+    case Kind::file: return guarded_transfer(*h, buffer, length, false, checked);
     case Kind::console:
     case Kind::stream: {
       ssize_t n;
@@ -302,13 +394,7 @@ int32_t dos_write(int16_t handle, const void* buffer, uint32_t length) {
     *h = Handle{Kind::stream, fd, 0, child_pid, {}};
   }
   switch (h->kind) {
-    case Kind::file: {
-      if (check_region(*h, F_WRLCK, h->position, length) != 0) return -1;
-      ssize_t n = pwrite(h->fd, buffer, length, h->position);
-      if (n < 0) return fail(errno);
-      h->position += n;
-      return static_cast<int32_t>(n);
-    }
+    case Kind::file: return guarded_transfer(*h, const_cast<void*>(buffer), length, true, true);
     case Kind::console:
     case Kind::stream: {
       size_t n = write_fully(h->fd, static_cast<const char*>(buffer), length);
@@ -348,17 +434,22 @@ static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, s
   if (h->kind != Kind::file) return static_cast<int16_t>(fail(EINVAL, kDosInvalidFunction));
   // A length of 0 would reach to the end of the file and beyond; it locks nothing.
   if (length <= 0) return 0;
-  // An unlock is forgotten first, so that even a failed one leaves no region counted held.
-  if (type == F_UNLCK) h->held.remove(offset, length);
-  // A lock of this handle outside the declared area shows the declaration wrong: it ends.
-  if (type != F_UNLCK && h->outside_lock_area(offset, length)) h->locks_start = h->locks_end = 0;
-  struct flock lock = range_lock(type, offset, length);
-  if (fcntl(h->fd, F_OFD_SETLK, &lock) == 0) {
-    if (type == F_WRLCK) h->held.add(offset, length);
-    return 0;
+  // The held set must be able to follow, or transfers would guard against the handle's own
+  // locks: a change it has no room for is refused like a full sharing buffer.
+  const bool unlock = type == F_UNLCK;
+  if (unlock ? !h->held.can_unlock(offset, length) : !h->held.can_lock(offset, length))
+    return static_cast<int16_t>(fail(EDEADLK, kDosSharingBufferExceeded));
+  if (unlock) {
+    // Forgotten first, so that even a failed unlock leaves no region counted held.
+    h->held.remove(offset, length);
+    struct flock lock = range_lock(F_UNLCK, offset, length);
+    return static_cast<int16_t>(fcntl(h->fd, F_OFD_SETLK, &lock) == 0 ? 0 : fail(errno));
   }
-  if (errno == EAGAIN || errno == EACCES) return static_cast<int16_t>(fail(EACCES, kDosLockViolation));
-  return static_cast<int16_t>(fail(errno));
+  // A lock of this handle outside the declared area shows the declaration wrong: it ends.
+  if (h->outside_lock_area(offset, length)) h->locks_start = h->locks_end = 0;
+  if (set_lock(h->fd, F_WRLCK, offset, length) != 0) return -1;
+  h->held.add(offset, length);
+  return 0;
 }
 
 int16_t dos_confine_locks(int16_t handle, int64_t offset, int64_t length) {
@@ -390,6 +481,7 @@ void reset_handles_for_tests() {
   for (int16_t h = 0; h < kHandleCount; ++h) {
     Handle& slot = handles.slot[h];
     if (slot.kind != Kind::console && slot.fd >= 0) close(slot.fd);
+    if (slot.guard_fd >= 0) close(slot.guard_fd);
     if (slot.child_pid > 0) wait_child(slot.child_pid);
   }
   handles.reset();

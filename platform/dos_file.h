@@ -13,14 +13,21 @@
 //      create opens without truncating, takes the deny-all sentinel, then truncates.
 //  (3) Region locks are OFD write locks, never waiting; closing another descriptor of the
 //      same file keeps them.
-//  (4) Before each read and write the handle's range is checked against other open files'
-//      locks (F_OFD_GETLK); a conflict fails the call with EACCES, as DOS's mandatory locks.
-//      A range lying wholly inside a region the handle holds write-locked needs no check:
-//      that lock excludes every other open file's lock over it. The handle keeps the
-//      regions its locks and unlocks leave held, and closing it forgets them.
-//      Nor does a range outside the area a file's locks are declared confined to.
-//  (5) Each handle keeps its own file position; reads and writes use pread/pwrite, so a
-//      record transfer costs the lock check and the transfer, two system calls, and one
+//  (4) A read or write of a range that the handle's own locks do not cover is guarded by a
+//      real lock for the length of the transfer: a read lock for a read, a write lock for a
+//      write, over the pieces the handle does not hold, on a second open file description
+//      of the file (opened at the first guarded transfer), so the handle's own locks stay
+//      untouched. While another open file holds any of the range the call fails with
+//      EACCES, as DOS's mandatory locks; while the guard is held nobody can lock the range,
+//      so no transfer ever meets a record half-written under another station's lock. A
+//      range wholly inside a region the handle holds needs no guard: that lock excludes
+//      every other. Nor does a range outside the area a file's locks are declared confined
+//      to (dos_confine_locks). A lock meeting only another's read guard waits it out.
+//  (5) The handle keeps the regions its locks and unlocks leave held, exactly; closing it
+//      forgets them. A lock or unlock the set has no room to follow (64 separate regions
+//      of one handle) is refused (EDEADLK, DOS error 36).
+//  (6) Each handle keeps its own file position; reads and writes use pread/pwrite, so a
+//      guarded transfer costs three system calls (guard, transfer, release), and one
 //      inside a region the handle holds.
 #pragma once
 #include <cstdint>
@@ -62,27 +69,26 @@ int16_t dos_close(int16_t handle);
 // -1 (ENOENT for a missing file).
 int16_t dos_delete(const char* name);
 // Transfer at the handle's position, which then advances. Give the bytes moved or -1
-// (EACCES with DOS error 33 when another open file holds a lock over the range; reading
-// needs the range free of others' write locks). A data file's transfer is one lock check
-// and one pread/pwrite, the pread/pwrite alone inside a region the handle holds locked or
-// outside the area its locks are confined to; a length of 0 moves nothing.
+// (EACCES with DOS error 33 when another open file holds a lock over the range). A data
+// file's transfer is guarded as invariant (4) says; a length of 0 moves nothing.
 int32_t dos_read(int16_t handle, void* buffer, uint32_t length);
 int32_t dos_write(int16_t handle, const void* buffer, uint32_t length);
-// dos_read without the lock check, for a look whose answer the caller settles under a lock
-// of its own: a slot seen free is taken only once locked.
+// dos_read without the guard, for a look whose answer the caller settles under a lock of
+// its own: a slot seen free is taken only once locked.
 int32_t dos_peek(int16_t handle, void* buffer, uint32_t length);
 // Moves the position: whence 0 from the start, 1 from the current position, 2 from the end.
 // Gives the new position or -1 (EINVAL before the start). Devices stay at 0.
 int64_t dos_seek(int16_t handle, int64_t offset, int whence);
 // Region lock and unlock of [offset, offset + length) at once, never waiting, one system
 // call each. Give 0 or -1 (EACCES with DOS error 33 when another open file holds an
-// overlapping lock; EINVAL for a handle that is no data file). A lock the handle already
-// holds is granted again; a length of 0 locks nothing.
+// overlapping lock; EINVAL for a handle that is no data file; EDEADLK as invariant (5)
+// says). A lock the handle already holds is granted again; a length of 0 locks nothing.
 int16_t dos_lock(int16_t handle, int64_t offset, int64_t length);
 int16_t dos_unlock(int16_t handle, int64_t offset, int64_t length);
 // Declares that every process locks the handle's file only within [offset, offset +
-// length), as the key index files are locked only at their header: a transfer wholly outside
-// that area cannot meet a lock and goes without the check. A lock this handle takes outside
+// length), as the key index files are locked only at their header (whose lock every
+// reader and writer of their nodes holds): a transfer wholly outside that area cannot meet
+// a lock and goes without the guard. A lock this handle takes outside
 // the area ends the declaration. Gives 0 or -1 (EINVAL for a handle that is no data file or
 // an empty area).
 int16_t dos_confine_locks(int16_t handle, int64_t offset, int64_t length);

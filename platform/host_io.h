@@ -19,6 +19,7 @@ constexpr int kDosInvalidDrive = 15;
 constexpr int kDosWriteProtect = 19;
 constexpr int kDosGeneralFailure = 31;
 constexpr int kDosLockViolation = 33;
+constexpr int kDosSharingBufferExceeded = 36;
 constexpr int kDosDiskFull = 39;
 constexpr int kDosFileExists = 80;
 

@@ -3,7 +3,7 @@
 //
 // Invariants:
 //  (1) Every service runs the start-up checks first when they have not run.
-//  (2) A record transfer costs what the platform's transfer costs (its lock check and the
+//  (2) A record transfer costs what the platform's transfer costs (its lock guard and the
 //      pread/pwrite): positioning a handle is bookkeeping in the platform, no system call.
 //  (3) Names are upper-cased in place only after the last '/', so directory values keep
 //      their case on a case-sensitive file system; nothing is written past the name's end.

@@ -44,13 +44,13 @@ int16_t fs_close(int16_t handle);
 // position. Give 0, 5 (short transfer, reading 0 bytes included) or a result code.
 int16_t fs_read(void* buffer, int32_t record, int16_t length, int16_t handle);
 int16_t fs_write(const void* buffer, int32_t record, int16_t length, int16_t handle);
-// Service 4 without the lock check, for a look the caller settles under a lock of its own.
+// Service 4 without the lock guard, for a look the caller settles under a lock of its own.
 int16_t fs_peek(void* buffer, int32_t record, int16_t length, int16_t handle);
 // Services 6 and 7 over [record x length, + length).
 int16_t fs_lock(int32_t record, int16_t length, int16_t handle);
 int16_t fs_unlock(int32_t record, int16_t length, int16_t handle);
 // Declares that every station locks the file only over [record x length, + length), as a
-// key index is locked only at its header: transfers elsewhere go without the lock check.
+// key index is locked only at its header: transfers elsewhere go without the lock guard.
 void fs_confine_locks(int32_t record, int16_t length, int16_t handle);
 // Service 8: number 0 chooses the default and may be rewritten to 1. Gives 0, 9 or 10.
 int16_t fs_printer_select(int16_t* number);

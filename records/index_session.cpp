@@ -22,7 +22,7 @@ int16_t IndexSession::open() {
   // The lock covers record 0 at the node size; a size no sound index has cannot be locked.
   if (node_size_ < kHeaderBytes || node_size_ > INT16_MAX) return damage();
   const auto length = static_cast<int16_t>(node_size_);
-  // Nothing but the header is ever locked: node transfers need no lock check.
+  // Nothing but the header is ever locked: node transfers need no lock guard.
   fs_confine_locks(0, length, handle_);
   // Every search and update holds the lock for one descent only: a short pause would
   // already outlast many of them.

@@ -1,6 +1,7 @@
-// Transfers inside regions a handle holds locked skip the lock check, as do transfers outside
-// the area a file's locks are declared confined to, and peeks; everywhere else the check
-// still refuses ranges another process holds, after merges, splits and closes.
+// Transfers inside regions a handle holds locked go without a lock guard, as do transfers
+// outside the area a file's locks are declared confined to, and peeks; everywhere else the
+// guard refuses ranges another process holds, after merges, splits and closes, guards only
+// what the handle does not hold itself, and is gone when the transfer ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -121,6 +122,46 @@ TEST_F(HeldRegionTest, ARegionHeldByAnotherHandleOfTheProcessIsChecked) {
   EXPECT_EQ(transfer(other, false, 0, 16), EACCES);
   dos_close(other);
   dos_close(holding);
+}
+
+TEST_F(HeldRegionTest, AGuardCoversWhatTheHandleDoesNotHoldAndEndsWithTheTransfer) {
+  const int16_t h = dos_open(file_.c_str(), Share::deny_none);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(dos_lock(h, 0, 10), 0);
+  ASSERT_EQ(dos_lock(h, 20, 10), 0);
+  // Across both held regions and the free gap between them: only the gap is guarded, so the
+  // handle's own locks do not refuse it.
+  EXPECT_EQ(transfer(h, false, 5, 20), 0);
+  EXPECT_EQ(transfer(h, true, 0, 40), 0);
+  // The guards are gone, the handle's own locks are not: another station may lock the gaps
+  // and beyond, and not the held regions.
+  {
+    OtherStation gap = holder(10, 10);
+    OtherStation beyond = holder(30, 10);
+    OtherStation held = holder(0, 10);
+    EXPECT_EQ(gap.result(), 0);
+    EXPECT_EQ(beyond.result(), 0);
+    EXPECT_EQ(held.result(), -EACCES);
+    EXPECT_EQ(transfer(h, false, 5, 20), EACCES);   // the gap is held elsewhere now
+    EXPECT_EQ(transfer(h, true, 20, 10), 0);
+  }
+  dos_close(h);
+}
+
+TEST_F(HeldRegionTest, ALockOrUnlockTheHeldSetCannotFollowIsRefused) {
+  const int16_t h = dos_open(file_.c_str(), Share::deny_none);
+  ASSERT_GE(h, 0);
+  constexpr int kMost = 64;
+  for (int i = 0; i < kMost; ++i) ASSERT_EQ(dos_lock(h, 1000 + 10 * i, 5), 0) << i;
+  EXPECT_EQ(dos_lock(h, 5000, 5), -1);
+  EXPECT_EQ(last_errno(), EDEADLK);
+  EXPECT_EQ(dos_lock(h, 1002, 5), 0);       // joins a held region: no new place needed
+  EXPECT_EQ(dos_unlock(h, 1011, 2), -1);    // would split [1010, 1015)
+  EXPECT_EQ(last_errno(), EDEADLK);
+  EXPECT_EQ(dos_unlock(h, 1010, 5), 0);
+  EXPECT_EQ(dos_unlock(h, 1001, 2), 0);     // a split, with the place just freed
+  EXPECT_EQ(transfer(h, true, 1003, 4), 0);
+  dos_close(h);
 }
 
 // The other station's lock over [20, 30) breaks the declaration on purpose: that the
