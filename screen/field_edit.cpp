@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "records/message.h"
+#include "screen/calculator.h"
 #include "screen/format.h"
 #include "screen/keys.h"
 #include "screen/video.h"
@@ -146,6 +147,17 @@ void remove_at(Field& f, int position) {
   f.show_input_char(used - 1, 1);
 }
 
+// Ctrl-C at the first position: a value the calculator sends replaces the text, and the
+// cursor goes to its end.
+void use_calculator(Field& f) {
+  char result[kMaxLength + 1] = {};
+  if (calculator(result, f.length) == 0 || result[std::strspn(result, " ")] == '\0') return;
+  std::memset(f.text, 0, sizeof f.text);
+  std::strncpy(f.text, result, static_cast<size_t>(f.length));
+  f.show_whole();
+  f.cursor = f.text_length();
+}
+
 }  // namespace
 
 int16_t field_edit(int16_t row, int16_t col, int16_t flags, int16_t length, char* text) {
@@ -209,7 +221,7 @@ int16_t field_edit(int16_t row, int16_t col, int16_t flags, int16_t length, char
         show_mode();
         break;
       case KEY_CTRL_C:
-        // The pop-up calculator is not part of this system yet; the key is ignored.
+        if (f.cursor == 0) use_calculator(f);
         break;
       case KEY_ABORT:
         if (f.cursor == 0) abort_prompt(true);

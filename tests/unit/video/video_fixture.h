@@ -1,5 +1,6 @@
 // A screen with a station loaded and the console replaced by byte strings: keys are taken
-// from `input`, terminal output collects in `output`.
+// from `input`, terminal output collects in `output`. While `at_mark` is set, a "|" in the
+// input is no key: it runs `at_mark` (a look at the screen while the code under test waits).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,8 +16,13 @@ struct FakeConsole {
   static inline std::string input;
   static inline size_t next = 0;
   static inline std::string output;
+  static inline void (*at_mark)() = nullptr;
 
   static int read_byte() {
+    while (at_mark != nullptr && next < input.size() && input[next] == '|') {
+      at_mark();
+      ++next;
+    }
     if (next >= input.size()) {
       ADD_FAILURE() << "a key was read after the script ended";
       return 13;
@@ -38,6 +44,7 @@ class VideoTest : public ::testing::Test {
     FakeConsole::input.clear();
     FakeConsole::next = 0;
     FakeConsole::output.clear();
+    FakeConsole::at_mark = nullptr;
     static const ConsolePort port = {FakeConsole::read_byte, FakeConsole::key_available,
                                      FakeConsole::write, FakeConsole::flush};
     set_console_port_for_tests(&port);
