@@ -30,7 +30,7 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "screen/field_edit.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/keys.h"
 #include "screen/message_window.h"
 #include "screen/video.h"

@@ -4,7 +4,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "records/dictionary.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 namespace {
 void open_list() {

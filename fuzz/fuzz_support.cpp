@@ -16,7 +16,7 @@
 #include "records/message.h"
 #include "records/pool.h"
 #include "records/region_lock.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/startup.h"
 
 namespace {

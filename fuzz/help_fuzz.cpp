@@ -3,7 +3,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "screen/help.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 namespace {
 uint8_t key[4];

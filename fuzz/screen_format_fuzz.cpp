@@ -7,7 +7,7 @@
 #include "screen/lookup.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 namespace {
 

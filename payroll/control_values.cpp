@@ -7,8 +7,8 @@
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/record_file.h"
-#include "screen/format.h"
-#include "screen/numbers.h"
+#include "core/format.h"
+#include "core/numbers.h"
 #include "screen/screen_format.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "payroll/control_values.h"
+#include "core/format.h"
+#include "core/numbers.h"
 #include "records/message.h"
-#include "screen/format.h"
-#include "screen/numbers.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
 

@@ -8,7 +8,7 @@
 #include "platform/system.h"
 #include "shell/launch.h"
 #include "shell/startup.h"
-#include "shell/text_value.h"
+#include "core/text_value.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "records/message.h"
 #include "records/pool.h"
 #include "records/record_file.h"
-#include "screen/numbers.h"
+#include "core/numbers.h"
 #include "shell/dispatch.h"
 #include "shell/system_tables.h"
 

@@ -14,7 +14,7 @@
 
 #include "records/region_lock.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
 

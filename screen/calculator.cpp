@@ -28,11 +28,11 @@
 
 #include "records/pool.h"
 #include "screen/field_edit.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
 #include "screen/library_version.h"
-#include "screen/numbers.h"
+#include "core/numbers.h"
 #include "screen/video.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "screen/format.h"
-#include "shell/app_state.h"
+#include "core/format.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "records/index_file.h"
 #include "records/record_file.h"
 #include "screen/dates.h"
-#include "screen/numbers.h"
+#include "core/numbers.h"
 #include "screen/screen_entry.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "records/message.h"
+#include "core/format.h"
 #include "screen/calculator.h"
-#include "screen/format.h"
 #include "screen/keys.h"
 #include "screen/video.h"
 #include "shell/startup.h"

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "screen/dates.h"
-#include "screen/format.h"
-#include "screen/numbers.h"
+#include "core/format.h"
+#include "core/numbers.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "records/pool.h"
 #include "records/record_file.h"
 #include "screen/field_edit.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/keys.h"
 #include "screen/message_window.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 namespace {
 

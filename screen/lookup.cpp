@@ -13,12 +13,12 @@
 #include "records/pool.h"
 #include "records/record_file.h"
 #include "screen/field_edit.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
-#include "screen/numbers.h"
+#include "core/numbers.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/startup.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "records/message.h"
 #include "screen/field_edit.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
 #include "screen/video.h"

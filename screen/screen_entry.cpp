@@ -11,7 +11,7 @@
 #include "screen/help.h"
 #include "screen/keys.h"
 #include "screen/lookup.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 ScreenItem* current_field = nullptr;
 

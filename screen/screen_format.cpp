@@ -17,8 +17,8 @@
 #include "records/message.h"
 #include "records/pool.h"
 #include "records/record_file.h"
-#include "screen/format.h"
-#include "shell/app_state.h"
+#include "core/format.h"
+#include "core/app_state.h"
 
 ReportBinder report_binder = nullptr;
 

@@ -6,11 +6,11 @@
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/message.h"
-#include "screen/format.h"
-#include "screen/numbers.h"
+#include "core/format.h"
+#include "core/numbers.h"
 #include "screen/screen_format.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "records/dictionary.h"
 #include "records/message.h"
 #include "records/record_file.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/header_menu.h"
 
 namespace {

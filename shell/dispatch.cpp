@@ -21,13 +21,13 @@
 #include "records/message.h"
 #include "records/pool.h"
 #include "records/region_lock.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/company.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
-#include "shell/text_value.h"
+#include "core/text_value.h"
 
 char pending_request[kRequestLength]{};
 

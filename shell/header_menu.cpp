@@ -4,15 +4,15 @@
 #include <cstring>
 #include "records/message.h"
 #include "screen/field_edit.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/help.h"
 #include "screen/screen_format.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/dispatch.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
-#include "shell/text_value.h"
+#include "core/text_value.h"
 
 namespace {
 

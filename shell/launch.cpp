@@ -3,7 +3,7 @@
 
 #include <cstring>
 #include "platform/system.h"
-#include "shell/text_value.h"
+#include "core/text_value.h"
 
 void launch_program(const char* program, char* const argv[]) {
   platform::exec_program(program, argv);

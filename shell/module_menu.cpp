@@ -4,16 +4,16 @@
 #include "records/message.h"
 #include "screen/dates.h"
 #include "screen/field_edit.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
 #include "screen/screen_format.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/company.h"
 #include "shell/dispatch.h"
 #include "shell/header_menu.h"
-#include "shell/text_value.h"
+#include "core/text_value.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "records/region_lock.h"
 #include "screen/video.h"
 #include "shell/system_tables.h"
-#include "shell/text_value.h"
+#include "core/text_value.h"
 
 int16_t os_type = 5;
 int16_t highest_printer_number = 5;

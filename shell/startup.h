@@ -3,7 +3,7 @@
 // and the abort prompt of every input loop.
 #pragma once
 #include <cstdint>
-#include "screen/format.h"
+#include "core/format.h"
 
 // Operating-system type (5 plain DOS; 6 network shell; 7 multi-user interrupts; 8, 9, 19
 // only through OSTYPE; 23 Concurrent DOS). Fixed after the start-up checks.

@@ -17,12 +17,12 @@
 #include "records/message.h"
 #include "records/record_file.h"
 #include "records/region_lock.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/dispatch.h"
 #include "shell/startup.h"
-#include "shell/text_value.h"
+#include "core/text_value.h"
 
 uint8_t station_record[kStationRecordLength]{};
 bool station_loaded = false;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "tools/admin.h"
 #include "tools/company_files.h"
 #include "tools/file_writer.h"

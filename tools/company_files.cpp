@@ -7,7 +7,7 @@
 
 #include "records/byte_order.h"
 #include "records/record_file.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/system_tables.h"
 #include "tools/dictionary_file.h"
 #include "tools/file_writer.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "records/byte_order.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "records/byte_order.h"
 #include "records/file_service.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "records/index_node.h"
 #include "records/message.h"
 #include "screen/help.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "screen/format.h"
+#include "core/format.h"
 
 namespace {
 

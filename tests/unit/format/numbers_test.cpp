@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/numbers.h"
+#include "core/numbers.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "records/message.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/system_tables.h"
 #include "tests/support/platform_station.h"
 #include "tests/support/services_fixture.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "screen/numbers.h"
+#include "core/numbers.h"
 #include "screen/screen_entry.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "tests/unit/screen_formats/screen_format_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "records/message.h"
 #include "records/pool.h"
 #include "screen/screen_format.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "tests/support/services_fixture.h"
 
 namespace {

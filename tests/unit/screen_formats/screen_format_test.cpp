@@ -2,9 +2,9 @@
 // and blanking fields, limits and decimals.
 #include <string>
 
-#include "screen/format.h"
-#include "screen/numbers.h"
-#include "shell/app_state.h"
+#include "core/format.h"
+#include "core/numbers.h"
+#include "core/app_state.h"
 #include "tests/unit/screen_formats/screen_format_fixture.h"
 
 namespace {

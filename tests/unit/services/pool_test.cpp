@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "records/pool.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "tests/support/services_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "screen/video.h"
 #include "shell/company.h"
 #include "shell/header_menu.h"
-#include "shell/text_value.h"
+#include "core/text_value.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/dos_file.h"
 #include "platform/probe.h"
 #include "records/message.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/dispatch.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "records/message.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/keys.h"
 #include "tests/unit/video/video_fixture.h"
 

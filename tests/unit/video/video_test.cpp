@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "tests/unit/video/video_fixture.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // Amounts and integers to text and back. Rounding works on the printed digits of the value
 // so that money rounds exactly as its printed figures read.
-#include "screen/numbers.h"
+#include "core/numbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "screen/format.h"
+#include "core/format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 //      floating text at most 255 characters (format_double falls back to the e form, and
 //      caps the precision, where the text would be longer).
 //  (2) The buffer front end never writes past its capacity and always terminates.
-#include "screen/format.h"
+#include "core/format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Small text helpers of the program shell.
-#include "shell/text_value.h"
+#include "core/text_value.h"
 
 #include <cstring>
 #include "platform/system.h"
-#include "screen/format.h"
+#include "core/format.h"
 
 int32_t decimal_value(const char* text) {
   if (text == nullptr) return 0;

@@ -1,9 +1,9 @@
 // The abort prompt of every input loop (Ctrl-Z): continue, leave the program for the module
 // or product menu, or end the process.
 #include <cstring>
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/dispatch.h"
 #include "shell/header_menu.h"
 #include "shell/startup.h"

@@ -1,5 +1,5 @@
 // The process-wide application state and the shared scratch text.
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 #include <cstring>
 #include "shell/system_tables.h"
