@@ -19,6 +19,7 @@
 #include "platform/dos_file.h"
 #include "records/file_service.h"
 #include "records/region_lock.h"
+#include "shell/shell_seams.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ double per_op(const char* self, const char* path, Op op, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_shell_seams();
   Fixture f;
   setup(f);
   if (argc == 5 && std::strcmp(argv[1], "--only") == 0) {

@@ -22,6 +22,7 @@
 
 #include "bench/records_bench.h"
 #include "bench/strace_calls.h"
+#include "shell/shell_seams.h"
 
 namespace records_bench {
 
@@ -293,6 +294,7 @@ Crowd crowd(int stations, int32_t adds) {
 }  // namespace records_bench
 
 int main(int argc, char** argv) {
+  install_shell_seams();
   using namespace records_bench;
   if (argc == 7 && std::strcmp(argv[1], "--count") == 0) return count_main(argv);
   std::vector<int32_t> sizes;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bench/records_bench.h"
+#include "core/show_message.h"
 #include "platform/dos_file.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"

@@ -27,13 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "core/station.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "screen/field_edit.h"
-#include "core/format.h"
 #include "screen/keys.h"
 #include "screen/message_window.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
+#include "shell/shell_seams.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
 #include "tests/support/sample_screen.h"
@@ -262,6 +264,7 @@ WindowCost window_steps(int repetitions) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_shell_seams();
   const int repetitions = argc > 1 ? std::atoi(argv[1]) : 2000;
   setenv("OSTYPE", "5", 1);
   unsetenv("TERMNO");

@@ -2,7 +2,7 @@
 #include "core/app_state.h"
 
 #include <cstring>
-#include "shell/system_tables.h"
+#include "core/station.h"
 
 AppState app{};
 char scratch_text[kScratchLength + 1]{};

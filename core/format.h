@@ -45,11 +45,6 @@ int16_t format_emit(FormatSink sink, void* context, const char* format, const Fo
 // (the count still counts it).
 int16_t format_string_args(char* buffer, size_t capacity, const char* format,
                            const FormatArgs& args);
-// At the cursor through screen_putc, a CR before every LF, then screen_flush.
-int16_t screen_printf_args(const char* format, const FormatArgs& args);
-// screen_goto(row, col), screen_use_attr(flags), print, screen_flush; gives 0.
-int16_t screen_print_at_args(int16_t row, int16_t col, int16_t flags, const char* format,
-                             const FormatArgs& args);
 // Floating conversion for e (style 0), f (1) and g (2) into at most 256 bytes.
 int16_t format_double(double value, char* buffer, int16_t precision, int16_t style);
 
@@ -62,15 +57,4 @@ template <size_t N, class... A>
 int16_t format_string(char (&buffer)[N], const char* format, const A&... a) {
   const FormatArg list[] = {FormatArg(a)..., FormatArg()};
   return format_string_args(buffer, N, format, FormatArgs{list, sizeof...(A)});
-}
-template <class... A>
-int16_t screen_printf(const char* format, const A&... a) {
-  const FormatArg list[] = {FormatArg(a)..., FormatArg()};
-  return screen_printf_args(format, FormatArgs{list, sizeof...(A)});
-}
-template <class... A>
-int16_t screen_print_at(int16_t row, int16_t col, int16_t flags, const char* format,
-                        const A&... a) {
-  const FormatArg list[] = {FormatArg(a)..., FormatArg()};
-  return screen_print_at_args(row, col, flags, format, FormatArgs{list, sizeof...(A)});
 }

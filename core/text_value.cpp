@@ -1,9 +1,9 @@
-// Small text helpers of the program shell.
+// Small text helpers of every layer.
 #include "core/text_value.h"
 
 #include <cstring>
-#include "platform/system.h"
 #include "core/format.h"
+#include "platform/system.h"
 
 int32_t decimal_value(const char* text) {
   if (text == nullptr) return 0;

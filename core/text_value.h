@@ -1,4 +1,4 @@
-// Small text helpers of the program shell: decimal values of typed and environment texts,
+// Small text helpers of every layer: decimal values of typed and environment texts,
 // character classes of company numbers and program requests, and names formed from a
 // directory variable.
 #pragma once

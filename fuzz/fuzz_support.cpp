@@ -10,13 +10,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/app_state.h"
+#include "core/station.h"
 #include "platform/dos_file.h"
 #include "platform/system.h"
 #include "records/dictionary.h"
 #include "records/message.h"
 #include "records/pool.h"
 #include "records/region_lock.h"
-#include "core/app_state.h"
+#include "shell/shell_seams.h"
 #include "shell/startup.h"
 
 namespace {
@@ -63,6 +65,7 @@ std::string make_dir() {
     keys_in = keys[1];
     fcntl(keys_in, F_SETFL, O_NONBLOCK);
   }
+  install_shell_seams();
   platform::set_exit_hook(end_hook);
   for (int s = 1; s < NSIG; ++s) sigaction(s, nullptr, &fuzzer_signals[s]);
   return dir;

@@ -1,4 +1,5 @@
 // The message file: showing messages through their continuation chains.
+#include "core/show_message.h"
 #include "fuzz/fuzz_support.h"
 #include "records/message.h"
 

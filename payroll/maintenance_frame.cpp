@@ -5,19 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/format.h"
+#include "core/numbers.h"
+#include "core/process.h"
+#include "core/show_message.h"
 #include "payroll/control_values.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
-#include "records/message.h"
 #include "records/record_file.h"
-#include "core/numbers.h"
-#include "core/format.h"
 #include "screen/message_window.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
-#include "core/app_state.h"
 #include "shell/company.h"
-#include "shell/dispatch.h"
 #include "shell/header_menu.h"
 
 namespace {

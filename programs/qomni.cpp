@@ -1,10 +1,12 @@
 // QOMNI: the minimal product shell. A console menu of the applications installed (the
 // payroll application) and the way back to the operating system. An application is started
 // through the launcher with its module menu's executable and request.
+#include "core/console_print.h"
+#include "core/format.h"
 #include "platform/console.h"
 #include "platform/system.h"
 #include "shell/launch.h"
-#include "shell/startup.h"
+#include "shell/shell_seams.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ void start(const Application& a) {
 }  // namespace
 
 int main() {
+  install_shell_seams();
   platform::console_raw_enter();
   for (;;) {
     show_menu();

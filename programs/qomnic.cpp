@@ -4,11 +4,14 @@
 // after a key the product shell QOMNI starts instead. The utility application's station
 // set-up is not part of this installation: its requests explain how to define the station.
 #include <cstring>
+#include "core/console_print.h"
+#include "core/format.h"
+#include "core/station.h"
+#include "core/text_value.h"
 #include "platform/console.h"
 #include "platform/system.h"
 #include "shell/launch.h"
-#include "shell/startup.h"
-#include "core/text_value.h"
+#include "shell/shell_seams.h"
 
 namespace {
 
@@ -42,6 +45,7 @@ bool is_shell(const char* target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_shell_seams();
   if (argc < 2) {
     console_print("\nQOMNIC: no program to start (QOMNIC target-executable request).\n");
     platform::exit_process(2);

@@ -18,15 +18,15 @@
 #include <cstring>
 #include <vector>
 
+#include "core/numbers.h"
+#include "core/process.h"
+#include "core/show_message.h"
 #include "platform/system.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
-#include "records/message.h"
 #include "records/pool.h"
 #include "records/record_file.h"
-#include "core/numbers.h"
-#include "shell/dispatch.h"
-#include "shell/system_tables.h"
+#include "records/system_table.h"
 
 namespace {
 

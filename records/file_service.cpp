@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "core/station.h"
 #include "platform/dos_file.h"
 #include "platform/system.h"
 #include "records/region_lock.h"
-#include "shell/startup.h"
 
 namespace {
 
@@ -63,10 +63,6 @@ int16_t position_for_record(int16_t handle, int32_t record, int16_t length,
 }
 
 }  // namespace
-
-void ensure_startup_checks() {
-  if (!startup_done()) startup_checks();
-}
 
 int16_t last_open_mode() { return state.last_mode; }
 

@@ -86,9 +86,6 @@ int16_t file_service(int16_t code, const FileServiceArgs& args);
 // The mode of the last create or open.
 int16_t last_open_mode();
 
-// Runs the start-up checks when they have not run; every service calls it first.
-void ensure_startup_checks();
-
 // Printer state.
 struct PrinterState {
   int16_t handle = -1;       // -1 when no printer is open

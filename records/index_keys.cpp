@@ -1,11 +1,11 @@
 // Key upkeep of one record: its keys entered into or removed from the file's key indexes.
 #include <cstdio>
 #include <cstring>
+#include "core/show_message.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_file.h"
 #include "records/index_node.h"
-#include "records/message.h"
 #include "records/record_file.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include "records/index_session.h"
 
 #include <cstring>
+#include "core/show_message.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_file.h"
-#include "records/message.h"
 #include "records/pool.h"
 #include "records/record_file.h"
 

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "core/console_print.h"
 #include "platform/console.h"
 #include "records/file_service.h"
-#include "shell/startup.h"
 
 namespace {
 

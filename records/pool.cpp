@@ -12,11 +12,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "records/region_lock.h"
-#include "screen/video.h"
 #include "core/app_state.h"
-#include "shell/startup.h"
-#include "shell/system_tables.h"
+#include "core/console_print.h"
+#include "core/format.h"
+#include "core/process.h"
+#include "core/seams.h"
+#include "records/region_lock.h"
 
 namespace {
 
@@ -141,18 +142,13 @@ void pool_reset() {
   // The lock table's records are pool blocks: no lock may outlive them.
   release_all_locks();
   pool.initialised = false;
-  reset_window_table();
+  runtime_seams.pool_discarded();
 }
 
 void out_of_memory(int16_t site, uint16_t size) {
   format_string(scratch_text, "\a%4s%02d:%5s:%d/26R Out Of Memory. Size Needed - %d",
                 app.application_code, app.program_number, app.version_text, site, size);
-  if (station_loaded) {
-    screen_clear_line(23);
-    screen_print_at(23, 0, ATTR_PROMPT, "%s", scratch_text);
-  } else {
-    console_print("\n%s\n", scratch_text);
-  }
+  runtime_seams.show_fatal_text(scratch_text);
   fatal_exit(0);
 }
 

@@ -21,7 +21,8 @@ void* pool_alloc(uint16_t size);
 void pool_free(void* pointer);
 // Data capacity of an in-use block, 0 for a free one.
 uint16_t pool_block_size(const void* pointer);
-// Discards every block and clears the window table and the current window number.
+// Discards every block, releases every region lock, and has the screen forget its windows
+// (the seam pool_discarded).
 void pool_reset();
 // Fatal report of a failed allocation at `site` for `size` bytes; never returns.
 [[noreturn]] void out_of_memory(int16_t site, uint16_t size);

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/station.h"
 #include "platform/dos_file.h"
 #include "platform/printer.h"
 #include "platform/probe.h"
 #include "records/file_service.h"
 #include "records/pool.h"
-#include "shell/startup.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/show_message.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_file.h"
-#include "records/message.h"
 #include "records/region_lock.h"
 
 namespace {

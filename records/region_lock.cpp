@@ -18,11 +18,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/station.h"
 #include "platform/dos_file.h"
 #include "platform/system.h"
 #include "records/dictionary.h"
 #include "records/pool.h"
-#include "shell/startup.h"
 
 namespace {
 

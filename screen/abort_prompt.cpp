@@ -1,13 +1,14 @@
 // The abort prompt of every input loop (Ctrl-Z): continue, leave the program for the module
 // or product menu, or end the process.
+#include "screen/abort_prompt.h"
+
 #include <cstring>
-#include "core/format.h"
-#include "screen/video.h"
 #include "core/app_state.h"
-#include "shell/dispatch.h"
-#include "shell/header_menu.h"
-#include "shell/startup.h"
-#include "shell/system_tables.h"
+#include "core/console_print.h"
+#include "core/process.h"
+#include "core/station.h"
+#include "screen/screen_print.h"
+#include "screen/video.h"
 
 namespace {
 constexpr const char* kAbortPrompt = "Abort exit, Quit, Product menu, Module menu:%c\b";
@@ -43,7 +44,8 @@ void abort_prompt(bool on_screen) {
       case 'P': case 'p':
         request_program("MAINMENU");
       case 'Q': case 'q':
-        draw_header(-1);
+        screen_set_attr(ATTR_NORMAL);
+        screen_reset();
         fatal_exit(0);
       default:
         console_print("\a");

@@ -3,11 +3,11 @@
 // the video services. Station fields are read at their offsets in the station record.
 #include <algorithm>
 
+#include "core/station.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "screen/video.h"
 #include "screen/video_driver.h"
-#include "shell/system_tables.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "records/message.h"
 #include "core/format.h"
+#include "screen/abort_prompt.h"
 #include "screen/calculator.h"
 #include "screen/keys.h"
+#include "screen/message_display.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "shell/startup.h"
 
 namespace {
 

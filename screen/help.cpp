@@ -4,18 +4,18 @@
 
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/show_message.h"
 #include "platform/system.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
-#include "records/message.h"
 #include "records/pool.h"
 #include "records/record_file.h"
 #include "screen/field_edit.h"
-#include "core/format.h"
 #include "screen/keys.h"
 #include "screen/message_window.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/app_state.h"
 
 namespace {
 

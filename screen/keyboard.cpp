@@ -8,12 +8,11 @@
 //     then 0 once; the buffer is then cleared.
 #include <cstring>
 
+#include "core/station.h"
 #include "platform/display.h"
 #include "screen/keys.h"
 #include "screen/video.h"
 #include "screen/video_driver.h"
-#include "shell/startup.h"
-#include "shell/system_tables.h"
 
 namespace {
 

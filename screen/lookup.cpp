@@ -6,20 +6,20 @@
 #include <cstring>
 #include <utility>
 
+#include "core/app_state.h"
+#include "core/numbers.h"
+#include "core/show_message.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/index_file.h"
-#include "records/message.h"
 #include "records/pool.h"
 #include "records/record_file.h"
+#include "screen/abort_prompt.h"
 #include "screen/field_edit.h"
-#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
-#include "core/numbers.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/app_state.h"
-#include "shell/startup.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "records/message.h"
+#include "core/show_message.h"
 #include "screen/field_edit.h"
-#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
 
 MessageWindowLayout message_window_layout(int16_t count, const char (*lines)[kMessageLineLength]) {

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/show_message.h"
 #include "records/byte_order.h"
-#include "records/message.h"
 #include "screen/field_edit.h"
 #include "screen/help.h"
 #include "screen/keys.h"
 #include "screen/lookup.h"
-#include "core/app_state.h"
 
 ScreenItem* current_field = nullptr;
 

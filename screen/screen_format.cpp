@@ -11,14 +11,14 @@
 
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/format.h"
+#include "core/show_message.h"
 #include "platform/system.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
-#include "records/message.h"
 #include "records/pool.h"
 #include "records/record_file.h"
-#include "core/format.h"
-#include "core/app_state.h"
 
 ReportBinder report_binder = nullptr;
 

@@ -3,14 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/numbers.h"
+#include "core/show_message.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
-#include "records/message.h"
-#include "core/format.h"
-#include "core/numbers.h"
 #include "screen/screen_format.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/app_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The screen front ends of the formatting engine: at the cursor (with a carriage return
 // before every line feed) and at a position with an attribute. Both flush at the end.
-#include "core/format.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
 
 namespace {

@@ -12,9 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/station.h"
 #include "screen/video_driver.h"
-#include "shell/startup.h"
-#include "shell/system_tables.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/format.h"
+#include "core/show_message.h"
 #include "payroll/control_values.h"
 #include "payroll/hours.h"
 #include "payroll/maintenance_frame.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
-#include "records/message.h"
 #include "records/record_file.h"
-#include "core/format.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
-#include "core/app_state.h"
 #include "shell/header_menu.h"
 
 namespace {

@@ -7,22 +7,24 @@
 #include "shell/company.h"
 
 #include <cstring>
+#include "core/app_state.h"
+#include "core/process.h"
+#include "core/show_message.h"
+#include "core/station.h"
+#include "core/text_value.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
-#include "records/region_lock.h"
 #include "records/message.h"
+#include "records/region_lock.h"
 #include "screen/dates.h"
 #include "screen/field_edit.h"
-#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
+#include "screen/message_display.h"
 #include "screen/screen_format.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/app_state.h"
-#include "shell/dispatch.h"
-#include "shell/startup.h"
 #include "shell/system_tables.h"
-#include "core/text_value.h"
 
 namespace {
 

@@ -2,34 +2,29 @@
 // through the launcher, which replaces the process.
 //
 // Invariants:
-//  (1) Only dispatch_request calls entry functions, and only for rows of this executable's
-//      overlay whose program it holds.
-//  (2) A program ends only through end_program (or a fatal exit): end_program closes every
-//      file, releases every region lock, resets the memory pool and the open-file table, then
-//      throws the one ProgramEnd, which only dispatch_request catches. A program that
-//      returns normally is ended the same way.
-//  (3) pending_request always holds a zero-terminated request of at most 79 characters.
+//  (1) Only dispatch_request runs entry functions (through run_program), and only for rows
+//      of this executable's overlay whose program it holds.
 #include "shell/dispatch.h"
 
 #include <cerrno>
 #include <cstring>
+#include "core/app_state.h"
+#include "core/console_print.h"
+#include "core/format.h"
+#include "core/process.h"
+#include "core/show_message.h"
+#include "core/station.h"
+#include "core/text_value.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/system.h"
-#include "records/dictionary.h"
 #include "records/file_service.h"
-#include "records/message.h"
-#include "records/pool.h"
-#include "records/region_lock.h"
-#include "core/format.h"
+#include "records/system_table.h"
 #include "screen/video.h"
-#include "core/app_state.h"
 #include "shell/company.h"
+#include "shell/shell_seams.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
-#include "core/text_value.h"
-
-char pending_request[kRequestLength]{};
 
 namespace {
 
@@ -39,12 +34,8 @@ constexpr int kRequestTailLength = 12;    // program identifier + version + ".OV
 constexpr int kProgramIdLength = 6;
 constexpr int kCompanyProgramsRecord = 1;
 
-// The end of a program: thrown by end_program, caught by dispatch_request only.
-struct ProgramEnd {};
-
 struct DispatchState {
   char own_overlay[kOwnNameLength + 1] = "QPAY0002.OVR";
-  int running = 0;   // dispatch_request frames with a program running
   // The request whose failure last sent the loop back to the module menu: when the same
   // request fails again before the operator chose anything, the module menu only leads back
   // to it, so the loop goes to the shell. Cleared when a menu waits for the operator.
@@ -65,14 +56,6 @@ bool program_key(const char* name, char* key) {
   std::memcpy(key, name + length - kRequestTailLength, kProgramIdLength);
   key[kProgramIdLength] = 0;
   return true;
-}
-
-// Closes what a program left open so that the next one starts clean.
-void close_program_resources() {
-  for (int16_t handle = 0; handle < platform::kHandleCount; ++handle) fs_close(handle);
-  release_all_locks();
-  pool_reset();
-  clear_open_file_table();
 }
 
 [[noreturn]] void memory_check_failed() {
@@ -121,6 +104,7 @@ void operator_at_menu() { dispatch.fell_back_from[0] = 0; }
 
 void run_dispatcher(int argc, char** argv, const char* own_overlay_name,
                     const ProgramBinding* programs) {
+  install_shell_seams();
   // The station's keyboard arrives key by key, Ctrl-C and Ctrl-Z as plain bytes.
   platform::console_raw_enter();
   install_executable(own_overlay_name, programs);
@@ -180,13 +164,7 @@ void dispatch_request(const char* name, int16_t* status) {
       *status = 1;
       return;
     }
-    ++dispatch.running;
-    try {
-      entry();
-      close_program_resources();
-    } catch (const ProgramEnd&) {
-    }
-    --dispatch.running;
+    run_program(entry);
     *status = 0;
   } else if (std::strncmp(dispatch.own_overlay, key, 4) != 0) {
     *status = chain_overlay(request, "00");
@@ -235,7 +213,7 @@ int16_t chain_overlay(const char* name, const char* overlay_id) {
   return 1;
 }
 
-void request_program(const char* name) {
+void resolve_program_request(const char* name) {
   scratch_text[0] = 0;
   char request[kRequestLength];
   copy_text(request, sizeof request, name);
@@ -258,22 +236,6 @@ void request_program(const char* name) {
     fall_back_to_module_menu(prefix, application, static_cast<int16_t>(number));
   }
   format_request(prefix, application, static_cast<int16_t>(number));
-  end_program();
-}
-
-void return_to_shell() {
-  copy_text(pending_request, kRequestLength, kShellRequest);
-  end_program();
-}
-
-void end_program() {
-  if (dispatch.running == 0) fatal_exit(0);
-  if (station_loaded) {
-    screen_goto(23, 0);
-    screen_flush();
-  }
-  close_program_resources();
-  throw ProgramEnd{};
 }
 
 int16_t locate_program_directory(const char* application, int16_t number, char* prefix) {

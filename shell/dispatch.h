@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/process.h"
+
 using ProgramEntryFunction = void (*)();
 
 struct ProgramEntry {
@@ -26,9 +28,6 @@ struct ProgramBinding {
   ProgramEntryFunction entry;
 };
 
-// The request to run next (80 characters).
-constexpr int kRequestLength = 80;
-extern char pending_request[kRequestLength];
 
 // Makes the process the executable of `own_overlay_name` ("QPAY0002.OVR"; the version
 // digits are rewritten from the version number) and sets the entries of the programs it
@@ -51,11 +50,12 @@ int16_t chain_overlay(const char* name, const char* overlay_id);
 // identifier, ".OVR" by ".EXE"; "QOMNI.OVR" gives QOMNI.EXE. Gives false for a request
 // shorter than a program request.
 bool executable_name(char* out, const char* name, const char* overlay_id);
-// "MAINMENU", "Pnn" or "Paaaann" in any case; any other form requests program 00 of the
-// current application. Never returns.
-[[noreturn]] void request_program(const char* name);
-[[noreturn]] void return_to_shell();
-[[noreturn]] void end_program();
+// The shell's part of request_program (core/process.h), installed as its seam: turns
+// "MAINMENU", "Pnn" or "Paaaann" (any case; any other form is program 00 of the current
+// application) into pending_request, in the directory the company's program paths give.
+// A program the company does not hold falls back to the module menu or the product shell
+// and ends the program there.
+void resolve_program_request(const char* name);
 // 1 when the program is not available for the station's company; else 0 with the
 // directory prefix (at least kRequestLength bytes) of its executable.
 int16_t locate_program_directory(const char* application, int16_t number, char* prefix);

@@ -2,17 +2,17 @@
 #include "shell/header_menu.h"
 
 #include <cstring>
-#include "records/message.h"
+#include "core/app_state.h"
+#include "core/process.h"
+#include "core/show_message.h"
+#include "core/station.h"
+#include "core/text_value.h"
 #include "screen/field_edit.h"
-#include "core/format.h"
 #include "screen/help.h"
 #include "screen/screen_format.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/app_state.h"
 #include "shell/dispatch.h"
-#include "shell/startup.h"
-#include "shell/system_tables.h"
-#include "core/text_value.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // The payroll module menu QPAY00: Help, Date, New, or a program number.
 #include <cstring>
+#include "core/app_state.h"
+#include "core/process.h"
+#include "core/show_message.h"
+#include "core/text_value.h"
 #include "records/file_service.h"
-#include "records/message.h"
 #include "screen/dates.h"
 #include "screen/field_edit.h"
-#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
 #include "screen/screen_format.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/app_state.h"
 #include "shell/company.h"
-#include "shell/dispatch.h"
 #include "shell/header_menu.h"
-#include "core/text_value.h"
 
 namespace {
 

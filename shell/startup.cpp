@@ -1,14 +1,15 @@
-// Start-up checks and the station environment, the orderly fatal end and console output.
+// Start-up checks and the station environment.
 //
 // Invariants:
 //  (1) The start-up checks run once per process, before any file is touched; the station
 //      number is computed once and again only after release_station_state.
-//  (2) Every fatal path ends through fatal_exit, which closes the printer, releases every
-//      region lock and every file, and restores the console before the process ends.
 #include "shell/startup.h"
 
 #include <cstring>
-#include "platform/console.h"
+#include "core/console_print.h"
+#include "core/process.h"
+#include "core/station.h"
+#include "core/text_value.h"
 #include "platform/dos_file.h"
 #include "platform/probe.h"
 #include "platform/signals.h"
@@ -16,11 +17,6 @@
 #include "records/file_service.h"
 #include "records/region_lock.h"
 #include "screen/video.h"
-#include "shell/system_tables.h"
-#include "core/text_value.h"
-
-int16_t os_type = 5;
-int16_t highest_printer_number = 5;
 
 namespace {
 
@@ -28,10 +24,8 @@ constexpr int kScreenSaveBytes = 3840;
 constexpr int kDirectoryLength = 79;
 
 struct StationState {
-  bool startup_done = false;
   bool computed = false;
   int16_t number = 0;
-  bool exiting = false;
 };
 StationState station_state;
 
@@ -57,10 +51,10 @@ int16_t computed_station_number() {
 
 }  // namespace
 
-bool startup_done() { return station_state.startup_done; }
+bool startup_done() { return startup_checks_done; }
 
 void startup_checks() {
-  station_state.startup_done = true;
+  startup_checks_done = true;
   const platform::ProbeAnswers& answers = platform::probe();
   if (answers.dos_major < 3 || (answers.dos_major == 3 && answers.dos_minor < 10)) {
     console_print("\nMSDOS Version must be 3.10 or greater.\n");
@@ -133,8 +127,8 @@ int16_t probe_directory(const char* directory) {
   return 0;
 }
 
-int16_t station_number() {
-  if (!station_state.startup_done) startup_checks();
+int16_t establish_station() {
+  if (!startup_checks_done) startup_checks();
   if (station_state.computed) return station_state.number;
   station_state.computed = true;
   init_window_stack();
@@ -152,37 +146,9 @@ void release_station_state() {
   if (station_loaded && display_mode() != SCREEN_TERMINAL) station_loaded = false;
 }
 
-void fatal_exit(int signal_number) {
-  int status = signal_number == 0 ? 0 : 255;
-  // A fault inside the orderly end must not run it twice.
-  if (station_state.exiting) platform::exit_process(status);
-  station_state.exiting = true;
-  fs_printer_close();
-  release_all_locks();
-  if (signal_number != 0) console_print("\r\n  SIGNAL %d CAUGHT!\r\n", signal_number);
-  platform::console_flush();
-  for (int16_t handle = 0; handle < platform::kHandleCount; ++handle) fs_close(handle);
-  release_station_state();
-  platform::reset_signals();
-  platform::exit_process(status);
-}
-
-namespace {
-void console_sink(const char* text, int length, void*) {
-  for (int i = 0; i < length; ++i) {
-    if (text[i] == '\n') platform::console_write_byte('\r');
-    platform::console_write_byte(static_cast<uint8_t>(text[i]));
-  }
-}
-}  // namespace
-
-void console_print_args(const char* format, const FormatArgs& args) {
-  format_emit(console_sink, nullptr, format, args);
-  platform::console_flush();
-}
-
 void reset_startup_for_tests() {
   station_state = StationState{};
+  startup_checks_done = false;
   os_type = 5;
   highest_printer_number = 5;
 }

@@ -1,5 +1,5 @@
-// The system tables: the station record of UTCONFIG.DAT, the application table and the path
-// table, all in the AUSER directory and shared by every station.
+// The system tables: the station record of UTCONFIG.DAT and the application table, both in
+// the AUSER directory and shared by every station.
 //
 // Invariants:
 //  (1) station_record changes only as a whole record read from UTCONFIG.DAT (its texts
@@ -11,32 +11,27 @@
 #include "shell/system_tables.h"
 
 #include <cstring>
+#include "core/app_state.h"
+#include "core/console_print.h"
+#include "core/format.h"
+#include "core/process.h"
+#include "core/show_message.h"
+#include "core/station.h"
+#include "core/text_value.h"
 #include "platform/system.h"
-#include "records/byte_order.h"
 #include "records/file_service.h"
-#include "records/message.h"
 #include "records/record_file.h"
 #include "records/region_lock.h"
-#include "core/format.h"
+#include "records/system_table.h"
+#include "screen/message_display.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/app_state.h"
-#include "shell/dispatch.h"
-#include "shell/startup.h"
-#include "core/text_value.h"
-
-uint8_t station_record[kStationRecordLength]{};
-bool station_loaded = false;
 
 namespace {
 
 constexpr const char* kConfigFile = "UTCONFIG.DAT";
 constexpr const char* kApplicationFile = "UTAPPLTB.DAT";
-constexpr const char* kPathFile = "UTPATHTB.DAT";
 constexpr int kLockedPollMicros = 50'000;
-
-// Record file header, record 0 (big-endian).
-constexpr int kHeaderLength = 16;
-constexpr int HDR_NEXT_FREE = 0, HDR_IN_USE = 4, HDR_CAPACITY = 8, HDR_LAST_USED = 12;
 
 // Application record.
 constexpr int APP_CODE = 0, APP_CODE_LENGTH = 5, APP_SLOTS = 5, APP_SLOT_LENGTH = 3;
@@ -62,35 +57,6 @@ bool station_defined(const uint8_t* record) {
   size_t length = std::strlen(name);
   while (length > 0 && name[length - 1] == ' ') name[--length] = 0;
   return length > 0 && std::strcmp(name, "UNDEFINED") != 0;
-}
-
-int16_t read_header(int16_t handle, RecordHeader* header) {
-  uint8_t bytes[kHeaderLength];
-  int16_t result = fs_read(bytes, 0, kHeaderLength, handle);
-  if (result != 0) return result;
-  header->next_free = get_be32(bytes + HDR_NEXT_FREE);
-  header->in_use = get_be32(bytes + HDR_IN_USE);
-  header->capacity = get_be32(bytes + HDR_CAPACITY);
-  header->last_used = get_be32(bytes + HDR_LAST_USED);
-  return 0;
-}
-
-int16_t write_header(int16_t handle, const RecordHeader& header) {
-  uint8_t bytes[kHeaderLength];
-  put_be32(bytes + HDR_NEXT_FREE, header.next_free);
-  put_be32(bytes + HDR_IN_USE, header.in_use);
-  put_be32(bytes + HDR_CAPACITY, header.capacity);
-  put_be32(bytes + HDR_LAST_USED, header.last_used);
-  return fs_write(bytes, 0, kHeaderLength, handle);
-}
-
-// Creates an empty table (header {1, 0, 0, 0}), left open exclusively in *handle.
-int16_t create_table(char* name, int16_t* handle) {
-  int16_t result = fs_create(name, 1, handle);
-  if (result != 0) return result;
-  result = write_header(*handle, RecordHeader{1, 0, 0, 0});
-  if (result != 0) fs_close(*handle);
-  return result;
 }
 
 // This station's slot in an application record, or -1 for a station without one.
@@ -201,7 +167,7 @@ int16_t station_company(const char* application, char* company) {
     return result;
   }
   RecordHeader header{};
-  result = read_header(handle, &header);
+  result = read_table_header(handle, &header);
   int slot = station_slot();
   uint8_t record[kApplicationRecordLength];
   bool found = false;
@@ -243,7 +209,7 @@ int16_t set_station_company(const char* application, const char* company) {
   int slot = station_slot();
   bool every = blank_text(application);
   RecordHeader header{};
-  result = read_header(handle, &header);
+  result = read_table_header(handle, &header);
   if (header.last_used < 0) header.last_used = 0;
   uint8_t record[kApplicationRecordLength];
   bool found = false;
@@ -278,39 +244,11 @@ int16_t set_station_company(const char* application, const char* company) {
     if (result == 0) {
       header.in_use = header.capacity = header.last_used = number;
       header.next_free = number + 1;
-      result = write_header(handle, header);
+      result = write_table_header(handle, header);
     }
   }
   fs_close(handle);
   if (result != 0) show_message(92, result, name);
-  return result;
-}
-
-int16_t path_entry(int16_t index, char* directory) {
-  directory[0] = 0;
-  char name[kFileNameLength];
-  directory_file_name(name, sizeof name, "AUSER", kPathFile);
-  int16_t handle = -1;
-  int16_t result = fs_open(name, 0, &handle);
-  if (result == FS_NOT_FOUND) result = create_table(name, &handle);
-  if (result != 0) {
-    report_path_error(result);
-    return result;
-  }
-  RecordHeader header{};
-  result = read_header(handle, &header);
-  if (result == 0 && index > 0 && index <= header.last_used) {
-    uint8_t record[kPathRecordLength];
-    result = fs_read(record, index, kPathRecordLength, handle);
-    if (result == 0) {
-      std::memcpy(directory, record, kPathRecordLength);
-      directory[kPathRecordLength] = 0;
-    }
-  } else if (result == 0) {
-    result = -1;
-  }
-  fs_close(handle);
-  if (result > 0) report_path_error(result);
   return result;
 }
 
@@ -323,10 +261,5 @@ void report_path_error(int16_t result) {
     message_hold = 1;
     return;
   }
-  show_message(87, result, kPathFile);
-}
-
-void reset_station_record_for_tests() {
-  std::memset(station_record, 0, sizeof station_record);
-  station_loaded = false;
+  show_message(87, result, kPathTableName);
 }

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "core/app_state.h"
 #include "records/byte_order.h"
 #include "records/record_file.h"
-#include "core/app_state.h"
-#include "shell/system_tables.h"
+#include "records/system_table.h"
 #include "tools/dictionary_file.h"
 #include "tools/file_writer.h"
 

@@ -7,18 +7,20 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/app_state.h"
+#include "core/station.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
-#include "core/app_state.h"
 #include "records/index_node.h"
 #include "records/message.h"
+#include "records/system_table.h"
 #include "screen/help.h"
 #include "screen/screen_format.h"
 #include "tools/admin.h"
-#include "tools/screen_source.h"
 #include "tools/company_files.h"
 #include "tools/dictionary_file.h"
 #include "tools/file_writer.h"
+#include "tools/screen_source.h"
 #include "tools/system_files.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "shell/shell_seams.h"
 #include "tools/admin.h"
 
 namespace {
@@ -33,6 +34,7 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_shell_seams();
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     (argc < 2 ? std::cerr : std::cout) << kUsage;
     return argc < 2 ? 2 : 0;

@@ -6,19 +6,17 @@
 #include <cstring>
 
 #include "records/byte_order.h"
-#include "records/message.h"
 
 namespace {
-constexpr int MS_KIND = 0, MS_STYLE = 1, MS_COUNT = 2, MS_TEXT = 3, MS_NEXT = 64;
 constexpr int kHighestMessage = 9999;
 
 std::string message_record(char kind, char style, int count, const std::string& text, int32_t next) {
   std::string r(kMessageRecordLength, '\0');
   r[MS_KIND] = kind;
   r[MS_STYLE] = style;
-  r[MS_COUNT] = static_cast<char>(count);
+  r[MS_LINE_COUNT] = static_cast<char>(count);
   std::memcpy(&r[MS_TEXT], text.data(), std::min<size_t>(text.size(), kMessageTextLength));
-  put_be32(&r[MS_NEXT], next);
+  put_be32(&r[MS_CONTINUATION], next);
   return r;
 }
 }  // namespace
@@ -109,7 +107,7 @@ std::vector<MessageDef> messages_from_records(const std::vector<std::string>& re
   // Records reached as continuations are not messages of their own.
   std::vector<bool> continuation(records.size() + 1, false);
   for (const std::string& r : records) {
-    int32_t next = get_be32(&r[MS_NEXT]);
+    int32_t next = get_be32(&r[MS_CONTINUATION]);
     if (next > 0 && static_cast<size_t>(next) <= records.size()) continuation[next] = true;
   }
   for (size_t n = 1; n <= records.size(); ++n) {
@@ -120,11 +118,11 @@ std::vector<MessageDef> messages_from_records(const std::vector<std::string>& re
     m.kind = r[MS_KIND];
     m.window = r[MS_STYLE] == 'W';
     m.lines.push_back(text_of(r));
-    int count = std::max(1, static_cast<int>(static_cast<uint8_t>(r[MS_COUNT])));
-    for (int32_t next = get_be32(&r[MS_NEXT]);
+    int count = std::max(1, static_cast<int>(static_cast<uint8_t>(r[MS_LINE_COUNT])));
+    for (int32_t next = get_be32(&r[MS_CONTINUATION]);
          next > 0 && static_cast<size_t>(next) <= records.size() &&
          static_cast<int>(m.lines.size()) < count;
-         next = get_be32(&records[next - 1][MS_NEXT]))
+         next = get_be32(&records[next - 1][MS_CONTINUATION]))
       m.lines.push_back(text_of(records[next - 1]));
     out.push_back(m);
   }

@@ -1,17 +1,11 @@
-// The message file source (data/messages.msg) and UTMESSAG.DAT.
-//
-// UTMESSAG.DAT: 68-byte records; record n is message n, continuation lines follow the
-// highest message number.
-//   offset size
-//      0    1   kind letter ('F' fatal)
-//      1    1   style: 'W' message window, ' ' message line
-//      2    1   line count
-//      3   61   text, zero-terminated
-//     64    4   record of the next line, 0 for none (big-endian)
+// The message file source (data/messages.msg) and UTMESSAG.DAT, whose layout is in
+// records/message.h: record n is message n, continuation lines follow the highest message
+// number.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "records/message.h"
 #include "tools/source_text.h"
 
 struct MessageDef {
@@ -21,7 +15,8 @@ struct MessageDef {
   std::vector<std::string> lines;
 };
 
-constexpr int kMessageTextLength = 60;
+// The longest text: its field less the terminator.
+constexpr int kMessageTextLength = kMessageTextWidth - 1;
 extern const char* const kUndefinedMessageText;
 
 bool parse_messages(const std::vector<SourceLine>& lines, std::vector<MessageDef>& out,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "core/show_message.h"
 #include "records/message.h"
 #include "tools/admin.h"
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/station.h"
 #include "tools/admin.h"
 #include "tools/system_files.h"
 #include "tools/terminfo_station.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "shell/system_tables.h"
+#include "core/station.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 
 #include <cstring>
 
+#include "core/station.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
-#include "shell/system_tables.h"
+#include "records/system_table.h"
 #include "tools/company_files.h"
 #include "tools/file_writer.h"
 #include "tools/station_source.h"

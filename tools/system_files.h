@@ -1,6 +1,7 @@
 // The shared system files of an installation in the AUSER directory: UTCONFIG.DAT (station
 // and printer records), UTAPPLTB.DAT (each station's company per application) and
-// UTPATHTB.DAT (directories by path index). Layouts: shell/system_tables.h.
+// UTPATHTB.DAT (directories by path index). Layouts: core/station.h, shell/system_tables.h,
+// records/system_table.h.
 #pragma once
 #include <cstdint>
 #include <map>

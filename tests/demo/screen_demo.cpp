@@ -8,14 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/show_message.h"
+#include "core/station.h"
 #include "platform/console.h"
 #include "records/message.h"
 #include "screen/field_edit.h"
-#include "core/format.h"
 #include "screen/keys.h"
 #include "screen/message_window.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/app_state.h"
+#include "shell/shell_seams.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
 #include "tests/support/sample_screen.h"
@@ -81,6 +84,7 @@ void file_message(bool in_pop_up) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_shell_seams();
   const bool pc = argc > 1 && std::strcmp(argv[1], "pc") == 0;
   platform::console_raw_enter();
   if (pc) video_stations::fill_pc_station(station_record);

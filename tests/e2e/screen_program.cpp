@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/station.h"
 #include "platform/console.h"
 #include "platform/system.h"
 #include "records/byte_order.h"
@@ -24,12 +26,12 @@
 #include "screen/dates.h"
 #include "screen/field_edit.h"
 #include "screen/keys.h"
-#include "core/format.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/app_state.h"
 #include "shell/company.h"
+#include "shell/shell_seams.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
 #include "tests/e2e/screen_program.h"
@@ -282,6 +284,7 @@ int run(const char* scenario) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_shell_seams();
   if (argc == 4 && std::strcmp(argv[1], "install") == 0) return install(argv[2], argv[3]);
   if (argc == 2) return run(argv[1]);
   std::fprintf(stderr, "usage: screen_program install pc|ansi SOURCE | screen_program SCENARIO\n");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/station.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_check.h"

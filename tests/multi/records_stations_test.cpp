@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+#include "core/show_message.h"
+#include "core/station.h"
 #include "platform/system.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
@@ -47,7 +49,7 @@ std::string code_of(int16_t handle) {
 
 // One station's run; gives 0, or the step (+ 1) that failed.
 int run_station(int station, const std::string& directory) {
-  services_test::reset_services_state();
+  services_test::reset_records_state();
   clear_open_file_table();
   setenv("AUSER", directory.c_str(), 1);
   message_hold = 1;
@@ -105,7 +107,7 @@ int run_station(int station, const std::string& directory) {
 
 TEST(RecordStations, ConcurrentChangesKeepFileHeaderAndIndexInStep) {
   platform_test::TempDir dir;
-  services_test::reset_services_state();
+  services_test::reset_records_state();
   clear_open_file_table();
   setenv("AUSER", dir.path(), 1);
   message_hold = 1;
@@ -167,7 +169,7 @@ TEST(RecordStations, ConcurrentChangesKeepFileHeaderAndIndexInStep) {
 // slot locked until the key is in: another station may add meanwhile, but not touch the record.
 TEST(RecordStations, AddReleasesTheHeaderBeforeTheKeyUpkeep) {
   platform_test::TempDir dir;
-  services_test::reset_services_state();
+  services_test::reset_records_state();
   clear_open_file_table();
   setenv("AUSER", dir.path(), 1);
   message_hold = 1;
@@ -179,7 +181,7 @@ TEST(RecordStations, AddReleasesTheHeaderBeforeTheKeyUpkeep) {
   ASSERT_GE(adder, 0);
   if (adder == 0) {
     close(go[1]);
-    services_test::reset_services_state();
+    services_test::reset_records_state();
     clear_open_file_table();
     setenv("AUSER", dir.path(), 1);
     message_hold = 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/show_message.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
@@ -30,7 +31,7 @@ IndexFile::IndexFile(const IndexSpec& spec)
     : spec_(spec),
       node_size_(spec.node_size ? spec.node_size
                                 : std::max(kHeaderBytes, kNodeEntries + spec.max_keys * (spec.key_length + 4))) {
-  services_test::reset_services_state();
+  services_test::reset_records_state();
   clear_open_file_table();
   message_hold = 1;
   name_ = std::string(dir_.path()) + "QPAY0120.DAT";
@@ -66,7 +67,7 @@ void IndexFile::reset() {
 IndexFile::~IndexFile() {
   fs_close(handle_);
   clear_open_file_table();
-  services_test::reset_services_state();
+  services_test::reset_records_state();
 }
 
 std::vector<uint8_t> IndexFile::raw_header() const {

@@ -1,6 +1,6 @@
 #include "tests/support/sample_screen.h"
 
-#include "core/format.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
 
 namespace sample_screen {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/station.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/probe.h"
@@ -16,12 +17,10 @@
 #include "records/message.h"
 #include "records/pool.h"
 #include "records/region_lock.h"
-#include "shell/startup.h"
-#include "shell/system_tables.h"
 
 namespace services_test {
 
-void reset_services_state() {
+void reset_records_state() {
   for (const char* name : {"AUSER", "APROGS", "AFILES", "AHELP", "TERMNO", "QPAY_TODAY"}) {
     unsetenv(name);
   }
@@ -32,9 +31,7 @@ void reset_services_state() {
   platform::reset_handles_for_tests();
   reset_file_services_for_tests();
   reset_messages_for_tests();
-  reset_startup_for_tests();
   station_loaded = false;
-  startup_checks();
 }
 
 ConsoleCapture::ConsoleCapture() {

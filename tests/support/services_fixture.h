@@ -1,12 +1,16 @@
 // Test helpers of the file-services room: a clean process state for the services, locks,
-// pool and messages, the console's output captured, and keys fed to the console.
+// pool and messages, the console's output captured, and keys fed to the console. Everything
+// but reset_services_state links with the record layer alone.
 #pragma once
 #include <string>
 
 namespace services_test {
 
-// Plain DOS (type 5), no directory variables, every room's state of the services reset
-// and the start-up checks run.
+// Plain DOS (type 5) in OSTYPE, no directory variables, the state of the file services,
+// locks, pool and message file reset; nothing above the record layer is touched.
+void reset_records_state();
+// reset_records_state, the message display and the start-up flags too, and the start-up
+// checks run (tests that link the program shell; services_state.cpp).
 void reset_services_state();
 
 // Redirects standard output (the console) into a temporary file while it lives.

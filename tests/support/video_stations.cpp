@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/station.h"
 #include "shell/system_tables.h"
 
 namespace video_stations {

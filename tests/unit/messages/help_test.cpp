@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/station.h"
 #include "records/byte_order.h"
 #include "screen/help.h"
-#include "core/app_state.h"
 #include "shell/system_tables.h"
 #include "tests/support/platform_station.h"
 #include "tests/support/services_fixture.h"

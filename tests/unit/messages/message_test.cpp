@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "records/message.h"
-#include "screen/video.h"
 #include "core/app_state.h"
+#include "core/show_message.h"
+#include "core/station.h"
+#include "records/message.h"
+#include "screen/message_display.h"
+#include "screen/video.h"
 #include "shell/system_tables.h"
 #include "tests/support/platform_station.h"
 #include "tests/support/services_fixture.h"

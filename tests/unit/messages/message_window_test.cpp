@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/station.h"
 #include "records/message.h"
 #include "screen/message_window.h"
 #include "shell/system_tables.h"

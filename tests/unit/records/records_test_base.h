@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/show_message.h"
 #include "records/dictionary.h"
 #include "records/message.h"
 #include "records/record_file.h"
@@ -18,14 +19,14 @@ namespace records_test {
 class RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services_test::reset_services_state();
+    services_test::reset_records_state();
     clear_open_file_table();
     setenv("AUSER", dir.path(), 1);
     message_hold = 1;
   }
   void TearDown() override {
     clear_open_file_table();
-    services_test::reset_services_state();
+    services_test::reset_records_state();
   }
   std::string path(const char* name) const { return std::string(dir.path()) + name; }
   std::string data_path() const { return path("QPAY0101.DAT"); }

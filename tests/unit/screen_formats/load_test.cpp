@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/app_state.h"
+#include "core/show_message.h"
 #include "records/byte_order.h"
 #include "records/message.h"
 #include "records/pool.h"
 #include "screen/screen_format.h"
-#include "core/app_state.h"
 #include "tests/support/services_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/show_message.h"
 #include "records/byte_order.h"
 #include "records/message.h"
 #include "screen/screen_format.h"

@@ -2,9 +2,9 @@
 // and blanking fields, limits and decimals.
 #include <string>
 
-#include "core/format.h"
-#include "core/numbers.h"
 #include "core/app_state.h"
+#include "core/numbers.h"
+#include "screen/screen_print.h"
 #include "tests/unit/screen_formats/screen_format_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/station.h"
 #include "platform/dos_file.h"
 #include "platform/probe.h"
 #include "records/file_service.h"

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/station.h"
 #include "records/file_service.h"
 #include "records/region_lock.h"
 #include "shell/startup.h"

@@ -5,11 +5,16 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include "core/app_state.h"
+#include "core/process.h"
+#include "core/show_message.h"
+#include "core/station.h"
+#include "core/text_value.h"
 #include "screen/keys.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
 #include "shell/company.h"
 #include "shell/header_menu.h"
-#include "core/text_value.h"
 #include "shell_fixture.h"
 
 namespace {

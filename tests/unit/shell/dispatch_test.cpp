@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include "core/app_state.h"
+#include "core/process.h"
 #include "shell/dispatch.h"
 #include "shell_fixture.h"
 

@@ -2,6 +2,9 @@
 // inputs, the choice given back and the request left.
 #include <cstring>
 #include <string>
+#include "core/app_state.h"
+#include "core/process.h"
+#include "core/show_message.h"
 #include "screen/video.h"
 #include "shell/header_menu.h"
 #include "shell_fixture.h"

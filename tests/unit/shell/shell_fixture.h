@@ -2,10 +2,13 @@
 // and every process-wide state of the shell reset.
 #pragma once
 #include <gtest/gtest.h>
+#include "core/app_state.h"
+#include "core/process.h"
+#include "core/station.h"
 #include "platform/dos_file.h"
 #include "platform/probe.h"
 #include "records/message.h"
-#include "core/app_state.h"
+#include "screen/message_display.h"
 #include "shell/dispatch.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
@@ -26,6 +29,7 @@ class ShellTest : public ::testing::Test {
     reset_station_record_for_tests();
     reset_app_state();
     reset_messages_for_tests();
+    reset_message_display_for_tests();
     pending_request[0] = 0;
   }
   shell_test::TempDir dir;

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <cstring>
 #include <string>
+#include "core/console_print.h"
+#include "core/process.h"
+#include "core/station.h"
 #include "platform/probe.h"
-#include "shell_fixture.h"
 #include "shell/startup.h"
+#include "shell_fixture.h"
 
 namespace {
 

@@ -5,8 +5,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include "shell_fixture.h"
+#include "core/app_state.h"
+#include "core/process.h"
+#include "core/show_message.h"
+#include "core/station.h"
+#include "records/system_table.h"
 #include "shell/system_tables.h"
+#include "shell_fixture.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "records/message.h"
-#include "core/format.h"
 #include "screen/keys.h"
+#include "screen/message_display.h"
+#include "screen/screen_print.h"
 #include "tests/unit/video/video_fixture.h"
 
 namespace {

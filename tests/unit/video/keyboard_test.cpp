@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/station.h"
 #include "screen/keys.h"
 #include "tests/unit/video/video_fixture.h"
 

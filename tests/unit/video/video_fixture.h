@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/station.h"
 #include "platform/display.h"
 #include "records/pool.h"
 #include "screen/video.h"

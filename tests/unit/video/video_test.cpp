@@ -2,8 +2,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/station.h"
 #include "platform/console.h"
-#include "core/format.h"
+#include "screen/screen_print.h"
 #include "tests/unit/video/video_fixture.h"
 
 namespace {

@@ -1,0 +1,10 @@
+// The main of the tests that link the record layer alone: its seams installed, nothing above.
+#include <gtest/gtest.h>
+
+#include "records/records_seams.h"
+
+int main(int argc, char** argv) {
+  install_records_seams();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
