@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "payroll/control_values.h"
 #include "core/format.h"
 #include "core/numbers.h"
-#include "records/message.h"
+#include "core/show_message.h"
+#include "payroll/control_values.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
 
