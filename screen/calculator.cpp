@@ -26,13 +26,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/format.h"
+#include "core/numbers.h"
 #include "records/pool.h"
 #include "screen/field_edit.h"
-#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
 #include "screen/library_version.h"
-#include "core/numbers.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
 
 namespace {
