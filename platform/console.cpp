@@ -4,12 +4,15 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -33,13 +36,18 @@ struct ConsoleState {
   PcKeyDecoder decoder;
   int64_t last_key_ms = 0;    // when the decoder got its last byte
   void (*end_handler)() = nullptr;
+  void (*window_handler)() = nullptr;
 };
 ConsoleState console;
+
+constexpr int kLeaveLength = 24;
 
 struct RawMode {
   bool active = false;
   bool hooks_installed = false;
   struct termios saved {};
+  char leave[kLeaveLength];
+  int leave_length = 0;
 };
 RawMode raw;
 
@@ -87,27 +95,35 @@ void install_hooks() {
 void repaint_after_window_change() {
   if (!window_changed) return;
   window_changed = 0;
-  if (!console.pc_mode) return;
+  if (!console.pc_mode) {
+    if (console.window_handler != nullptr) console.window_handler();
+    return;
+  }
   display_invalidate();
   display_refresh();
+}
+
+// Waits up to timeout_ms (-1: for ever) for standard input; true when it can be read (or
+// reading it would report its failure). A window change is answered while waiting.
+bool wait_for_host(int timeout_ms) {
+  const int64_t deadline = monotonic_ms() + timeout_ms;
+  for (;;) {
+    repaint_after_window_change();
+    const int wait = timeout_ms < 0 ? -1 : static_cast<int>(std::max<int64_t>(deadline - monotonic_ms(), 0));
+    struct pollfd wait_for{0, POLLIN, 0};
+    int ready = poll(&wait_for, 1, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready != 0;
+  }
 }
 
 // Reads what the host has for standard input, waiting up to timeout_ms (-1: for ever).
 // Gives the bytes read, 0 when the time ran out; ends the process at end of input.
 int read_host(uint8_t* buffer, int timeout_ms) {
   for (;;) {
-    struct pollfd wait_for{0, POLLIN, 0};
-    int ready = poll(&wait_for, 1, timeout_ms);
-    if (ready < 0 && errno == EINTR) {
-      repaint_after_window_change();
-      continue;
-    }
-    if (ready == 0) return 0;
+    if (!wait_for_host(timeout_ms)) return 0;
     ssize_t n = read(0, buffer, kReadChunk);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-      repaint_after_window_change();
-      continue;
-    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) end_of_input();
     return static_cast<int>(n);
   }
@@ -188,7 +204,13 @@ void console_restore() {
     static const char kPlain[] = "\x1b[0m\x1b[?25h";
     write_fully(1, kPlain, sizeof kPlain - 1);
   }
+  if (!console.pc_mode && raw.leave_length > 0) write_fully(1, raw.leave, raw.leave_length);
   tcsetattr(0, TCSADRAIN, &raw.saved);
+}
+
+void console_set_leave_sequence(const char* bytes, int length) {
+  raw.leave_length = std::clamp(length, 0, kLeaveLength);
+  std::memcpy(raw.leave, bytes, raw.leave_length);
 }
 
 bool console_raw_active() { return raw.active; }
@@ -219,6 +241,20 @@ int console_read_byte() {
   return console.pc_mode ? read_pc_byte() : read_terminal_byte();
 }
 
+int console_read_byte_within(int timeout_ms) {
+  console_flush();
+  const int64_t deadline = monotonic_ms() + timeout_ms;
+  for (;;) {
+    if (console_key_available()) return console_read_byte();
+    int64_t left = deadline - monotonic_ms();
+    if (left <= 0) return -1;
+    // A sequence the decoder holds is resolved when the escape delay has passed.
+    if (console.pc_mode && console.decoder.partial())
+      left = std::clamp<int64_t>(escape_delay_ms() - (monotonic_ms() - console.last_key_ms), 1, left);
+    wait_for_host(static_cast<int>(left));
+  }
+}
+
 bool console_key_available() {
   if (console.pc_mode) {
     if (console.decoder.has_output()) return true;
@@ -232,6 +268,16 @@ bool console_key_available() {
 }
 
 void console_on_end_of_input(void (*handler)()) { console.end_handler = handler; }
+
+void console_on_window_change(void (*handler)()) { console.window_handler = handler; }
+
+bool console_host_size(int* rows, int* columns) {
+  struct winsize size {};
+  if (ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  *rows = size.ws_row;
+  *columns = size.ws_col;
+  return true;
+}
 
 void console_set_pc_mode(bool on) {
   if (on == console.pc_mode) return;
@@ -257,6 +303,8 @@ void reset_console_for_tests() {
   console.input.clear();
   console.decoder.reset();
   console.end_handler = nullptr;
+  console.window_handler = nullptr;
+  raw.leave_length = 0;
 }
 
 }  // namespace platform

@@ -13,8 +13,13 @@ namespace platform {
 // on a fatal signal that nothing else handles. Nothing happens when stdin is no terminal.
 void console_raw_enter();
 // Gives the terminal its settings from before console_raw_enter back (safe in a signal
-// handler); nothing happens when raw mode is not on.
+// handler): after the PC display, normal colours and a visible cursor; with the terminal
+// driver, the leave sequence; then the saved modes. Nothing happens when raw mode is not on.
 void console_restore();
+// The bytes (at most 24) that give a terminal station normal attributes again, written by
+// console_restore; the station's own normal attribute sequence, set when its driver is
+// chosen. Empty: none.
+void console_set_leave_sequence(const char* bytes, int length);
 // True while the terminal is in raw mode.
 bool console_raw_active();
 
@@ -29,10 +34,18 @@ void console_flush();
 // sequences in PC mode). Gives 0..255. At end of input (the terminal closed) the handler
 // of console_on_end_of_input runs, then the process ends with status 0.
 int console_read_byte();
+// As console_read_byte, but waits at most timeout_ms for the byte; gives -1 when none came.
+int console_read_byte_within(int timeout_ms);
 // DOS service 0Bh: true when a (translated) byte is waiting. Does not refresh.
 bool console_key_available();
 // The handler run at end of input before the process ends (nullptr: none).
 void console_on_end_of_input(void (*handler)());
+// The handler run, outside the signal handler and while a key is awaited, after the host
+// terminal's window changed size with the terminal driver in use (the PC display repaints
+// itself); nullptr: none.
+void console_on_window_change(void (*handler)());
+// The host terminal's size; false when standard output is no terminal.
+bool console_host_size(int* rows, int* columns);
 
 // Selects PC mode (emulated display and PC keyboard) or terminal mode (bytes unchanged).
 // Entering PC mode makes the next refresh repaint the whole host terminal. Bytes already

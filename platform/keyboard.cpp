@@ -33,22 +33,26 @@ constexpr KeySequence kSequences[] = {
     {"[5~", kScanPageUp},  {"[6~", kScanPageDown},
 };
 
-// How far the collected sequence (Esc first) has come.
-enum class Shape { incomplete, complete, not_a_sequence };
+// How far the collected sequence (Esc first) has come: still incomplete, a complete key
+// (CSI, SS3 or an Alt key), a lone Esc followed by a control byte, or cut short by one.
+enum class Shape { incomplete, complete, lone_esc, cut_short };
 
 // CSI: Esc [ parameters and intermediates, then one final byte; the Linux console's
-// function keys are Esc [ [ and one letter. SS3: Esc O and one byte.
+// function keys are Esc [ [ and one letter. SS3: Esc O and one byte. An Alt key: Esc and a
+// printable character.
 Shape shape_of(const std::string& s) {
   if (s.size() < 2) return Shape::incomplete;
-  uint8_t kind = static_cast<uint8_t>(s[1]);
-  if (kind != '[' && kind != 'O') return Shape::not_a_sequence;
-  if (s.size() == 2) return Shape::incomplete;
   uint8_t last = static_cast<uint8_t>(s.back());
-  if (last < 0x20 || last > 0x7E) return Shape::not_a_sequence;
-  if (kind == 'O') return Shape::complete;
+  const bool printable = last >= 0x20 && last <= 0x7E;
+  if (s.size() == 2) {
+    if (!printable) return Shape::lone_esc;
+    return last == '[' || last == 'O' ? Shape::incomplete : Shape::complete;
+  }
+  if (!printable) return Shape::cut_short;
+  if (s[1] == 'O') return Shape::complete;
   if (s[2] == '[') return s.size() == 4 ? Shape::complete : Shape::incomplete;
   if (last >= 0x40) return Shape::complete;
-  return s.size() >= kLongestSequence ? Shape::not_a_sequence : Shape::incomplete;
+  return s.size() >= kLongestSequence ? Shape::cut_short : Shape::incomplete;
 }
 
 // The length of the UTF-8 character a lead byte begins, 0 for any other byte.
@@ -114,15 +118,18 @@ void PcKeyDecoder::feed(uint8_t byte) {
           return;
         }
       }
-      deliver_pending();
+      drop_pending();
       return;
-    case Shape::not_a_sequence: {
+    case Shape::lone_esc:
       // The Esc was a key of its own; the byte after it starts afresh.
       pending_.pop_back();
       deliver_pending();
       feed(byte);
       return;
-    }
+    case Shape::cut_short:
+      pending_.clear();
+      feed(byte);
+      return;
   }
 }
 
@@ -141,7 +148,10 @@ bool PcKeyDecoder::continue_utf8(uint8_t byte) {
   return true;
 }
 
-void PcKeyDecoder::expire() { deliver_pending(); }
+void PcKeyDecoder::expire() {
+  if (utf8_length_ > 0 || pending_.size() == 1) deliver_pending();
+  else drop_pending();
+}
 
 uint8_t PcKeyDecoder::take() {
   uint8_t byte = output_.front();
@@ -153,6 +163,11 @@ void PcKeyDecoder::reset() {
   pending_.clear();
   utf8_length_ = 0;
   output_.clear();
+}
+
+void PcKeyDecoder::drop_pending() {
+  pending_.clear();
+  utf8_length_ = 0;
 }
 
 void PcKeyDecoder::deliver_pending() {

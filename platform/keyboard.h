@@ -25,15 +25,18 @@ constexpr uint8_t kScanDelete = 83;
 int escape_delay_ms();
 
 // Decodes a host byte stream into PC bytes. An Esc starts a sequence: a known one becomes
-// 0 and its scan code, an unknown complete one is delivered as its bytes, and a sequence
-// that stops short (a lone Esc) is delivered as its bytes when expire() is called after
-// the escape delay. Backspace (127 or 8) gives 8; the NUL of Ctrl-@ gives 0, 3 as on a PC.
-// A UTF-8 character typed on the host becomes its CP437 byte; one CP437 lacks, or broken
+// 0 and its scan code; a key the PC keyboard of this system lacks (F11, Ctrl-Up, an Alt
+// key: Esc and a printable character) gives nothing at all, so that no part of it is ever
+// typed, and neither does a sequence cut short by a control byte (which starts afresh) or
+// by the escape delay. An Esc alone, when expire() is called after the escape delay, is the
+// Esc key (27). Backspace (127 or 8) gives 8; the NUL of Ctrl-@ gives 0, 3 as on a PC. A
+// UTF-8 character typed on the host becomes its CP437 byte; one CP437 lacks, or broken
 // UTF-8, passes as its bytes.
 class PcKeyDecoder {
  public:
   void feed(uint8_t byte);
-  // Ends a pending sequence that has waited long enough: its bytes are delivered as typed.
+  // Ends a pending sequence that has waited long enough: a lone Esc is delivered, as are
+  // the bytes of a UTF-8 character cut short; any other sequence is dropped.
   void expire();
   // True while a sequence has begun but is not complete.
   bool partial() const { return !pending_.empty(); }
@@ -44,6 +47,7 @@ class PcKeyDecoder {
 
  private:
   void deliver_pending();
+  void drop_pending();
   // Takes a byte into the pending UTF-8 character; gives false when it does not belong.
   bool continue_utf8(uint8_t byte);
   std::string pending_;  // the sequence collected so far, Esc or a UTF-8 lead byte first

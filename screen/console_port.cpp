@@ -9,6 +9,7 @@ const ConsolePort kPlatformPort = {
     platform::console_key_available,
     platform::console_write,
     platform::console_flush,
+    platform::console_read_byte_within,
 };
 const ConsolePort* current_port = &kPlatformPort;
 

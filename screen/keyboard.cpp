@@ -5,11 +5,15 @@
 // (1) The collection buffer is zero beyond the bytes collected, so a sequence compared up to
 //     and including its terminator ends where the collected bytes end.
 // (2) While replay is active, bytes 1 to count - 1 of the buffer are delivered untranslated,
-//     then 0 once; the buffer is then cleared.
+//     then 0 once; the buffer is then cleared. Only a sequence whose lead was typed (neither
+//     Esc nor the PC's extended-key zero) is replayed: an escape sequence or extended key
+//     the station has no key for is read to its end and dropped, never typed.
+// (3) A lone Esc, one no byte follows within the escape delay (ESCDELAY), is the Esc key.
 #include <cstring>
 
 #include "core/station.h"
 #include "platform/display.h"
+#include "platform/keyboard.h"
 #include "screen/keys.h"
 #include "screen/video.h"
 #include "screen/video_driver.h"
@@ -55,17 +59,22 @@ int sequence_byte(int j, int i) {
   return i == length ? 0 : -1;
 }
 
+// True when sequence j begins with the collected lead byte (a sequence byte 128 standing for
+// the zero byte of the PC's extended keys).
+bool same_lead(int j) { return (sequence(j)[0] & 0x7F) == (keys.collect[0] & 0x7F); }
+
 bool any_has_byte_at(uint8_t byte, int position) {
   for (const KeyEntry& e : kSearchOrder)
-    if (sequence_byte(e.j, position) == byte) return true;
+    if (same_lead(e.j) && sequence_byte(e.j, position) == byte) return true;
   return false;
 }
 
-// The first entry equal to the collected bytes from position 1 up to its terminator.
+// The first entry with the collected lead that equals the collected bytes from position 1 up
+// to its terminator.
 const KeyEntry* matching_entry() {
   for (const KeyEntry& e : kSearchOrder) {
     const int length = sequence_length(e.j);
-    if (length < 1 || length >= kCollectSize) continue;
+    if (length < 1 || length >= kCollectSize || !same_lead(e.j)) continue;
     if (std::memcmp(sequence(e.j) + 1, keys.collect + 1, static_cast<size_t>(length - 1)) == 0 &&
         keys.collect[length] == 0)
       return &e;
@@ -120,41 +129,137 @@ int16_t key_get(int16_t mode) {
   return as_key(byte);
 }
 
-int16_t key_read() {
-  if (keys.replay > 0) {
-    if (keys.replay < keys.count) return as_key(keys.collect[keys.replay++]);
-    clear_collection();
-    return 0;
-  }
-  const int16_t key = key_get(0);
-  const KeyEntry* first = nullptr;
-  for (const KeyEntry& e : kSearchOrder)
-    if ((sequence(e.j)[0] & 0x7F) == (key & 0x7F)) {
-      first = &e;
-      break;
-    }
-  if (!first) return key;
-  if (sequence_length(first->j) == 1) return first->code;
+namespace {
 
-  clear_collection();
-  keys.collect[0] = static_cast<uint8_t>(key);
-  keys.count = 1;
-  for (;;) {
-    const uint8_t byte = static_cast<uint8_t>(key_get(0));
-    const int position = keys.count;
-    keys.collect[keys.count++] = byte;
-    if (!any_has_byte_at(byte, position)) {
-      keys.replay = 1;
-      return key;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kExtended = 0;   // the PC keyboard's lead of an extended key
+
+// The byte after the first of a sequence: a key's bytes come together, so one that has not
+// come within the escape delay is not part of it (-1).
+int following_byte() {
+  ScreenState& s = screen_state();
+  if (s.pushback) return key_get(0) & 0xFF;
+  const ConsolePort& port = console_port();
+  if (port.read_byte_within) return port.read_byte_within(platform::escape_delay_ms());
+  return port.key_available() ? port.read_byte() : -1;
+}
+
+// The byte is read again by the next key_get.
+void push_back(uint8_t byte) { screen_state().pushback = byte == 0 ? kZeroPending : byte; }
+
+bool control_byte(int byte) { return byte < 0x20 || byte == 0x7F; }
+
+// The Esc key of a lone Esc: the station's Esc key when its sequence begins with Esc (two
+// Escs on a terminal, where no other key may be a lone Esc), else the byte itself.
+int16_t lone_esc() {
+  return sequence(15)[0] == kEsc ? int16_t{KEY_ESC} : int16_t{kEsc};
+}
+
+// True when the collected bytes (Esc first) are a whole escape sequence: CSI, parameters and
+// intermediates and one final byte (the Linux console's function keys: CSI, '[' and one
+// byte); SS3 and one byte; Esc and one printable byte (an Alt key).
+bool escape_sequence_complete() {
+  const uint8_t* c = keys.collect;
+  if (keys.count < 2) return false;
+  if (c[1] != '[' && c[1] != 'O') return true;
+  if (keys.count < 3) return false;
+  if (c[1] == 'O') return true;
+  if (c[2] == '[') return keys.count >= 4;
+  return c[keys.count - 1] >= 0x40 && c[keys.count - 1] <= 0x7E;
+}
+
+// Reads the rest of an escape sequence the station has no key for, so that none of it is
+// typed. A control byte is not part of it: it is read again as the next key.
+void swallow_escape_sequence() {
+  while (!escape_sequence_complete() && keys.count < kCollectSize - 1) {
+    const int byte = following_byte();
+    if (byte < 0) return;
+    if (control_byte(byte)) {
+      push_back(static_cast<uint8_t>(byte));
+      return;
     }
+    keys.collect[keys.count++] = static_cast<uint8_t>(byte);
+  }
+}
+
+constexpr int16_t kSwallowed = 0x7FFF;
+
+// The collected sequence matches no key. Gives the key to deliver, or kSwallowed.
+int16_t unknown_sequence() {
+  const uint8_t lead = keys.collect[0];
+  const uint8_t last = keys.collect[keys.count - 1];
+  if (lead == kEsc) {
+    if (control_byte(last)) {
+      // A control byte ends the sequence; after a lone Esc the Esc was a key of its own.
+      push_back(last);
+      const bool lone = keys.count == 2;
+      clear_collection();
+      return lone ? lone_esc() : kSwallowed;
+    }
+    swallow_escape_sequence();
+    clear_collection();
+    return kSwallowed;
+  }
+  // An extended key of the PC keyboard is two bytes, whatever the scan code.
+  if (lead == kExtended) {
+    clear_collection();
+    return kSwallowed;
+  }
+  // Any other lead was typed: it comes as itself, the bytes after it untranslated.
+  keys.replay = 1;
+  return as_key(lead);
+}
+
+// Collects the bytes after the first of a sequence until they give a key of the station.
+int16_t collect_sequence() {
+  for (;;) {
+    const int byte = following_byte();
+    if (byte < 0) {
+      // Cut short by the escape delay: a lone Esc is the Esc key; an unfinished sequence
+      // is not typed.
+      const uint8_t lead = keys.collect[0];
+      const bool lone = keys.count == 1;
+      if (lead == kEsc || lead == kExtended) {
+        clear_collection();
+        return lone && lead == kEsc ? lone_esc() : kSwallowed;
+      }
+      keys.replay = 1;
+      return as_key(lead);
+    }
+    const int position = keys.count;
+    keys.collect[keys.count++] = static_cast<uint8_t>(byte);
+    if (!any_has_byte_at(static_cast<uint8_t>(byte), position) || keys.count >= kCollectSize - 1)
+      return unknown_sequence();
     if (const KeyEntry* match = matching_entry()) {
       clear_collection();
       return match->code;
     }
-    if (keys.count >= kCollectSize - 1) {
-      keys.replay = 1;
-      return key;
+  }
+}
+
+}  // namespace
+
+int16_t key_read() {
+  for (;;) {
+    if (keys.replay > 0) {
+      if (keys.replay < keys.count) return as_key(keys.collect[keys.replay++]);
+      clear_collection();
+      return 0;
     }
+    const int16_t key = key_get(0);
+    const KeyEntry* first = nullptr;
+    for (const KeyEntry& e : kSearchOrder)
+      if ((sequence(e.j)[0] & 0x7F) == (key & 0x7F)) {
+        first = &e;
+        break;
+      }
+    if (!first) return key;
+    if (sequence_length(first->j) == 1) return first->code;
+    clear_collection();
+    keys.collect[0] = static_cast<uint8_t>(key);
+    keys.count = 1;
+    const int16_t code = collect_sequence();
+    if (code != kSwallowed) return code;
   }
 }
 

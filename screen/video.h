@@ -65,6 +65,10 @@ void reset_window_table();
 int16_t window_open(int16_t top, int16_t left, int16_t height, int16_t width, int16_t flags);
 int16_t window_close();
 int16_t window_repaint(int16_t row1, int16_t col1, int16_t row2, int16_t col2, int16_t flags);
+// Draws the whole screen again, as its shadows and those of the open pop-ups hold it, after
+// the terminal lost what it showed; cursor and attribute stay as they were, nothing is
+// recorded. Nothing happens before the screen was first drawn on.
+void screen_repaint_from_shadows();
 // mode < 0 polls, 0 waits without echo, > 0 waits and echoes; bytes 128..255 arrive negative.
 int16_t key_get(int16_t mode);
 // One translated key.
@@ -85,6 +89,9 @@ struct ConsolePort {
   bool (*key_available)();
   void (*write)(const char* bytes, int length);
   void (*flush)();
+  // Waits at most the milliseconds given; -1 when no byte came. A port without it (a test's
+  // script) has a byte in time exactly when one is available.
+  int (*read_byte_within)(int timeout_ms) = nullptr;
 };
 // nullptr restores the platform console.
 void set_console_port_for_tests(const ConsolePort* port);

@@ -47,18 +47,22 @@ TEST(PcKeyDecoder, HostSequencesBecomePcKeys) {
   for (const auto& c : cases) EXPECT_EQ(decode(c.host), c.pc) << c.host + 1;
 }
 
-TEST(PcKeyDecoder, UnknownAndBrokenSequencesPassAsTheirBytes) {
+// A key the PC keyboard of this system lacks gives nothing, so that none of it is typed;
+// what follows it is taken as usual.
+TEST(PcKeyDecoder, UnknownKeysAndCutShortSequencesGiveNothing) {
   struct {
     std::string host;
     std::string pc;
   } cases[] = {
-      {"\x1b[24~", "\x1b[24~"},                       // F12: not a PC key of this system
-      {"\x1b[1;5A", "\x1b[1;5A"},                     // Ctrl-Up
-      {"\x1bOx", "\x1bOx"},
-      {"\x1bx", "\x1bx"},                             // Esc, then a plain key
+      {"\x1b[24~", ""},                               // F12
+      {"\x1b[1;5A", ""},                              // Ctrl-Up
+      {"\x1bOx", ""},
+      {"\x1bx", ""},                                  // Alt-x
+      {"\x1b[24~a", "a"},
       {"\x1b\x1b[A", "\x1b" + extended(72)},          // Esc, then Up
+      {"\x1b\r", "\x1b\r"},                          // Esc, then RTN
       {"\x1b[A\x1b[B", extended(72) + extended(80)},  // two keys in one read
-      {"\x1b[1\r", "\x1b[1\r"},                       // cut short by a control byte
+      {"\x1b[1\r", "\r"},                             // cut short by a control byte
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.host), c.pc) << c.host.substr(1);
 }
@@ -88,7 +92,8 @@ TEST(PcKeyDecoder, ALoneEscWaitsForTheDelay) {
   ASSERT_TRUE(decoder.has_output());
   EXPECT_EQ(decoder.take(), 27);
   EXPECT_FALSE(decoder.has_output());
-  EXPECT_EQ(decode(std::string("\x1b[", 2)), "\x1b[");
+  // A sequence the delay cuts short is no key.
+  EXPECT_EQ(decode(std::string("\x1b[", 2)), "");
 }
 
 TEST(PcKeyDecoder, EscDelayComesFromTheEnvironment) {

@@ -25,13 +25,22 @@ TEST_F(VideoTest, TranslatesKeySequences) {
       {Station::ansi, "\x1bOP\x1b[17~\x1b[20~", {KEY_F1, KEY_F6, KEY_F9}},
       {Station::ansi, "\x1b\x1b", {KEY_ESC}},
       {Station::ansi, "a\r\t", {'a', 13, 9}},
-      // A start no sequence continues with: the bytes come back untranslated, then a 0.
-      {Station::ansi, "\x1bxq", {27, 'x', 0, 'q'}},
-      {Station::ansi, "\x1b[Zq", {27, '[', 'Z', 0, 'q'}},
+      // Sequences of keys the station does not have are read whole and dropped: Alt-x,
+      // Shift-Tab, End and Home as a terminal sends them, Ctrl-Up.
+      {Station::ansi, "\x1bxq", {'q'}},
+      {Station::ansi, "\x1b[Zq", {'q'}},
+      {Station::ansi, "\x1b[4~\x1b[1~\x1b[Fz", {'z'}},
+      {Station::ansi, "\x1b[1;5Aq", {'q'}},
+      // A lone Esc is the Esc key once no byte follows in time, or a control byte follows;
+      // a sequence cut short by a control byte is dropped.
+      {Station::ansi, "\x1b", {KEY_ESC}},
+      {Station::ansi, "\x1b\r", {KEY_ESC, 13}},
+      {Station::ansi, "\x1b[\r", {13}},
       {Station::ansi, std::string("\xe9", 1), {-23}},
       {Station::pc, std::string("\0H\0P\0K\0M", 8), {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT}},
       {Station::pc, std::string("\0;\0C\0S\x08\x1b", 8), {KEY_F1, KEY_F9, KEY_DELETE, KEY_BACKSPACE, KEY_ESC}},
-      {Station::pc, std::string("\0\x47z", 3), {0, 0x47, 0, 'z'}},
+      // Home, F10 and Insert: extended keys the station does not map.
+      {Station::pc, std::string("\0\x47\0\x44\0\x52z", 7), {'z'}},
   };
   for (const auto& c : cases) {
     load(c.station);
@@ -56,6 +65,15 @@ TEST_F(VideoTest, DuplicateSequencesGiveTheFirstInSearchOrder) {
   set_key(0, "\x1b");
   keys("\x1b[B");
   EXPECT_EQ(read_keys(3), (std::vector<int16_t>{KEY_UP, '[', 'B'}));
+}
+
+// A sequence whose lead is a typed character comes back as typed when nothing continues it.
+TEST_F(VideoTest, ATypedLeadComesBackAsTyped) {
+  load(Station::ansi);
+  std::memset(station_record + ST_KEYS + 25 * 5, 0, 25);
+  std::strcpy(reinterpret_cast<char*>(station_record + ST_KEYS + 25 * 5), "~A");   // F2
+  keys("~A~x");
+  EXPECT_EQ(read_keys(4), (std::vector<int16_t>{KEY_F2, '~', 'x', 0}));
 }
 
 TEST_F(VideoTest, UnterminatedSequenceOfTwentyFiveBytes) {
