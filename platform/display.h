@@ -66,6 +66,10 @@ uint64_t display_bytes_written();
 // The bytes display_refresh would send to a terminal of sufficient size; what they show is
 // recorded as on the host terminal. Nothing is written (tests and the refresher).
 std::string display_render();
+// The notice a station shows while its host terminal (rows x columns) is smaller than the
+// need_rows x need_columns it draws on: its words in lines that fit the width, each line
+// ended by CR LF.
+std::string display_size_notice(int need_rows, int need_columns, int rows, int columns);
 // The SGR sequence of a CGA attribute byte: foreground 30-37 (90-97 with the intensity
 // bit), background 40-47 (100-107 with the blink/bright bit); CGA counts blue-green-red.
 std::string display_sgr(uint8_t attribute);

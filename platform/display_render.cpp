@@ -263,6 +263,37 @@ std::string display_sgr(uint8_t attribute) { return std::string(kSgr[attribute].
 
 std::string display_render() { return std::string(render()); }
 
+std::string display_size_notice(int need_rows, int need_columns, int rows, int columns) {
+  char text[200];
+  snprintf(text, sizeof text,
+           "This station needs a terminal of at least %d columns and %d rows; this one has %d "
+           "columns and %d rows. Please enlarge it.",
+           need_columns, need_rows, columns, rows);
+  const std::string_view words(text);
+  const size_t width = static_cast<size_t>(std::max(columns, 1));
+  std::string out;
+  std::string line;
+  for (size_t at = 0; at < words.size();) {
+    size_t end = words.find(' ', at);
+    if (end == std::string_view::npos) end = words.size();
+    std::string_view word = words.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out += line + "\r\n";
+      line.clear();
+    }
+    // A word longer than the line is broken where the line ends.
+    while (word.size() > width) {
+      out += std::string(word.substr(0, width)) + "\r\n";
+      word.remove_prefix(width);
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) out += line + "\r\n";
+  return out;
+}
+
 void display_note_resize() { display_state.host_size_stale = 1; }
 
 void display_resizes_signalled() { display_state.resizes_signalled = true; }
@@ -272,14 +303,8 @@ void display_refresh() {
   int rows = 0;
   int columns = 0;
   if (host_too_small(&rows, &columns)) {
-    if (!d.notice_shown || rows != d.notice_rows || columns != d.notice_columns) {
-      char notice[160];
-      snprintf(notice, sizeof notice,
-               "\x1b[0m\x1b[H\x1b[2JThis station needs a terminal of at least 80 columns and "
-               "25 rows;\r\nthis one has %d columns and %d rows. Please enlarge it.\r\n",
-               columns, rows);
-      send(notice);
-    }
+    if (!d.notice_shown || rows != d.notice_rows || columns != d.notice_columns)
+      send("\x1b[0m\x1b[H\x1b[2J" + display_size_notice(kDisplayRows, kDisplayColumns, rows, columns));
     d.notice_shown = true;
     d.notice_rows = rows;
     d.notice_columns = columns;

@@ -2,6 +2,8 @@
 // monochrome and colour drivers store cells in display memory; the BIOS driver goes through
 // the video services. Station fields are read at their offsets in the station record.
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "core/station.h"
 #include "platform/console.h"
@@ -16,6 +18,8 @@ constexpr uint16_t kColourSegment = 0xB800;
 constexpr int kAttrSequences = 7;
 constexpr int kScrollBottom = 23;
 constexpr int kLastColumn = 79;
+// The rows a terminal station draws on: 0 to 23.
+constexpr int kTerminalRows = 24;
 
 uint8_t choose_driver(uint8_t requested) {
   if (requested == SCREEN_COLOUR && display_memory_present(kColourSegment)) return SCREEN_COLOUR;
@@ -59,9 +63,54 @@ uint8_t display_mode() { return station_record[ST_DISPLAY_MODE]; }
 
 bool pc_screen_active() { return station_loaded && display_mode() != SCREEN_TERMINAL; }
 
+namespace {
+
+// The terminal station's screen after its window changed size: drawn again from the shadow,
+// or, while the window is too small for it, a notice instead (the screen comes back with the
+// next change).
+void redraw_terminal_screen() {
+  int rows = 0;
+  int columns = 0;
+  if (platform::console_host_size(&rows, &columns) && (rows < kTerminalRows || columns <= kLastColumn)) {
+    ScreenState& s = screen_state();
+    Window& current = s.windows[s.window];
+    const int16_t cursor_row = current.cursor_row;
+    const int16_t cursor_col = current.cursor_col;
+    const int16_t flags = s.attr_flags;
+    --s.shadow_level;
+    screen_goto(0, 0);
+    screen_set_attr(ATTR_NORMAL);
+    send_station_sequence(ST_CLEAR);
+    screen_flush();
+    const std::string notice = platform::display_size_notice(kTerminalRows, kLastColumn + 1, rows, columns);
+    console_port().write(notice.data(), static_cast<int>(notice.size()));
+    console_port().flush();
+    current.cursor_row = cursor_row;
+    current.cursor_col = cursor_col;
+    s.attr_flags = flags;
+    ++s.shadow_level;
+    return;
+  }
+  screen_repaint_from_shadows();
+}
+
+// The terminal is left as its station's normal attribute sets it, and redrawn after a
+// change of its window's size.
+void watch_terminal() {
+  const uint8_t* normal = station_record + ST_ATTR;
+  platform::console_set_leave_sequence(reinterpret_cast<const char*>(normal),
+                                       static_cast<int>(strnlen(reinterpret_cast<const char*>(normal), kSequenceLength)));
+  platform::console_on_window_change(redraw_terminal_screen);
+}
+
+}  // namespace
+
 void select_screen_driver() {
   const uint8_t requested = display_mode();
-  if (requested == SCREEN_TERMINAL) return;
+  if (requested == SCREEN_TERMINAL) {
+    watch_terminal();
+    return;
+  }
   station_record[ST_DISPLAY_MODE] = choose_driver(requested);
   ScreenState& s = screen_state();
   for (int k = 0; k < kAttrSequences; ++k) s.attr_table[k] = station_record[ST_ATTR + kSequenceLength * k];

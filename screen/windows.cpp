@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/station.h"
 #include "records/pool.h"
 #include "screen/video.h"
 #include "screen/video_driver.h"
@@ -155,4 +156,34 @@ int16_t window_repaint(int16_t row1, int16_t col1, int16_t row2, int16_t col2, i
     screen_flush();
   }
   return 0;
+}
+
+void screen_repaint_from_shadows() {
+  ScreenState& s = screen_state();
+  if (!s.windows[0].shadow) return;
+  const int16_t current = s.window;
+  const Window whole = s.windows[0];
+  const int16_t cursor_row = s.windows[current].cursor_row;
+  const int16_t cursor_col = s.windows[current].cursor_col;
+  const int16_t flags = s.attr_flags;
+  --s.shadow_level;
+  s.window = 0;
+  screen_goto(0, 0);
+  screen_set_attr(ATTR_FRAME);
+  send_station_sequence(ST_CLEAR);
+  for (int16_t row = 0; row <= kScreenLastRow; ++row) {
+    // The bottom-right cell is left alone, so that a terminal does not scroll.
+    const int last = row == kScreenLastRow ? kScreenLastColumn - 1 : kScreenLastColumn;
+    uint16_t cells[kScreenLastColumn + 1];
+    cells_beneath(static_cast<int16_t>(current + 1), row, 0, last, cells);
+    screen_goto(row, 0);
+    screen_write_cells(cells, last + 1);
+  }
+  s.windows[0].cursor_row = whole.cursor_row;
+  s.windows[0].cursor_col = whole.cursor_col;
+  s.window = current;
+  screen_goto(cursor_row, cursor_col);
+  screen_set_attr(flags);
+  ++s.shadow_level;
+  screen_flush();
 }

@@ -89,6 +89,38 @@ TEST_F(ConsoleTerminalTest, RawModeIsEnteredAndRestored) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
+// A terminal station's normal attribute goes out when the terminal is given back.
+TEST_F(ConsoleTerminalTest, RestoringSendsTheLeaveSequence) {
+  console_raw_enter();
+  console_set_leave_sequence("\x1b[0m", 4);
+  console_write("\x1b[1mbold", 8);
+  console_flush();
+  received();
+  console_restore();
+  EXPECT_EQ(received(), "\x1b[0m");
+  console_restore();   // once only
+  EXPECT_EQ(received(), "");
+}
+
+TEST(SizeNotice, LinesFitTheWidthWithWordsWhole) {
+  for (int width : {20, 40, 60, 79}) {
+    const std::string notice = display_size_notice(25, 80, 10, width);
+    std::string joined;
+    for (size_t at = 0; at < notice.size();) {
+      const size_t end = notice.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos);
+      const std::string line = notice.substr(at, end - at);
+      EXPECT_LE(line.size(), static_cast<size_t>(width)) << line;
+      joined += (joined.empty() ? "" : " ") + line;
+      at = end + 2;
+    }
+    EXPECT_EQ(joined, "This station needs a terminal of at least 80 columns and 25 rows; this one "
+                      "has " + std::to_string(width) + " columns and 10 rows. Please enlarge it.");
+  }
+  // A word longer than the width is broken where the line ends.
+  EXPECT_EQ(display_size_notice(25, 80, 2, 5).substr(0, 17), "This\r\nstati\r\non\r\n");
+}
+
 TEST_F(ConsoleTerminalTest, ATooSmallTerminalGetsOneNoticeThenTheScreen) {
   console_set_pc_mode(true);
   resize(24, 80);
