@@ -38,10 +38,12 @@ constexpr int kMaxKeyLength = 16384;
 enum DictionaryOffset : int {
   DICT_FILE = 0, DICT_PART = 1, DICT_BLOCK = 2,
   DICT_RECORD_LENGTH = 2, DICT_FIELD_COUNT = 20, DICT_SAVED_SIZE = 24, DICT_PATH_INDEX = 28,
-  DICT_KIND = 31, DICT_KEY_TABLE = 34,
+  DICT_KIND = 31, DICT_KEY_TABLE = 34, DICT_KEY_ENTRY_SIZE = 2,
   DICT_ENTRIES = 4, DICT_ENTRY_SIZE = 6, DICT_ENTRIES_USED = 146,
   // within an entry
   DICT_ENTRY_FIELD = 0, DICT_ENTRY_KEY_FLAG = 2, DICT_ENTRY_TYPE = 3, DICT_ENTRY_LENGTH = 4,
+  // within a key table entry
+  DICT_KEY_FILE = 0, DICT_KEY_KIND = 1,
 };
 
 enum DictionaryResult : int16_t {

@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
+#include "records/record_file.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ bool read_message(int16_t number, uint8_t* record, int16_t* handle) {
   }
   bool found = open_message_file(handle) == FS_OK;
   if (found) {
-    uint8_t header[kMessageHeaderLength];
-    found = fs_read(header, 0, kMessageHeaderLength, *handle) == FS_OK && number >= 1 &&
-            number <= get_be32(header + kMessageLastUsedAt) &&
+    uint8_t header[kRecordHeaderLength];
+    found = fs_read(header, 0, kRecordHeaderLength, *handle) == FS_OK && number >= 1 &&
+            number <= get_be32(header + HDR_LAST_USED) &&
             fs_read(record, number, kMessageRecordLength, *handle) == FS_OK;
   }
   if (!found) make_record(record, 0, kFallbackText);

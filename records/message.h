@@ -18,9 +18,6 @@ enum MessageOffset : int {
   MS_KIND = 0, MS_STYLE = 1, MS_LINE_COUNT = 2, MS_TEXT = 3, MS_CONTINUATION = 64,
 };
 constexpr int kMessageTextWidth = 61;
-// Header (record 0): the highest record number in use.
-constexpr int kMessageHeaderLength = 16;
-constexpr int kMessageLastUsedAt = 12;
 
 // Message `number` into `record`: from the preloaded table (a record of kind and text only,
 // *handle -1), else from the file (*handle the open file, for the continuation lines; the

@@ -1,12 +1,7 @@
 // The memory pool: one static area of 64,506 bytes plus the end marker's header, carved
 // first fit into blocks with 6-byte headers that hold offsets, never host pointers.
 //
-// Invariants (also in pool.h):
-//  (1) From offset 0, each header's next offset leads to the following header, in address
-//      order, up to the end marker at 64,506, whose next is kNoNext and in-use word -1.
-//  (2) Every offset is a multiple of 6, so every block's data capacity is one as well.
-//  (3) A block is taken only when its capacity exceeds the request plus one header
-//      (strictly), so a split always leaves a free block of at least 6 bytes.
+// Keeps the invariants listed in pool.h.
 #include "records/pool.h"
 
 #include <cstdint>

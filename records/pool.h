@@ -5,8 +5,14 @@
 //   offset size
 //      0    4   offset of the next block's header in the pool
 //      4    2   in use: 0 free, 1 in use, -1 the end marker (at offset 64,506)
-// Invariants: (1) headers are in address order and tile the pool up to the end marker;
-// (2) a block's data capacity is next - this - 6; (3) sizes are multiples of 6.
+// Invariants:
+//  (1) From offset 0, each header's next offset leads to the following header, in address
+//      order, up to the end marker at 64,506 (next 0xFFFFFFFF, in-use word -1): the blocks
+//      tile the pool.
+//  (2) A block's data capacity is next - this - 6; every offset is a multiple of 6, so
+//      every capacity and every size handed out is one as well.
+//  (3) A block is taken only when its capacity exceeds the request plus one header
+//      (strictly), so a split always leaves a free block of at least 6 bytes.
 // Blocks start at offsets of 6k + 6 in the pool and are aligned to 2 bytes only: hold values
 // wider than 16 bits (pointers, 32-bit integers, doubles) through memcpy or byte arrays, or
 // round such structures' places up yourself.

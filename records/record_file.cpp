@@ -2,17 +2,7 @@
 // the header lock, reads that wait or not, writes that renew changed keys, and the binary
 // search of files kept in key order.
 //
-// Invariants (record_file.h):
-//  (1) The header changes only under its region lock: read after locking, written back
-//      before the lock is released.
-//  (2) A slot is written only after find_free_slot has locked it.
-//  (3) An add or delete counts in the header every slot it has changed, even when the key
-//      upkeep that follows fails, so the header always agrees with the slots.
-//  (4) Record 0 is never touched as a data record.
-//  (5) A failed add or delete releases the header lock it took, except after a failed
-//      header write, which keeps other stations away from a header of unknown state.
-//  (6) An add enters the keys after the header lock is released, still holding the new
-//      slot, so no station reads, changes or deletes the record before its keys are in.
+// Keeps the invariants listed in record_file.h.
 #include "records/record_file.h"
 
 #include <array>
@@ -31,7 +21,6 @@ namespace {
 
 constexpr int kFreeMarkLength = 6;
 constexpr uint8_t kFreeByte = 0xFF;
-constexpr int kHeaderBytes = 16;
 constexpr int16_t kContextRecord = 58;
 constexpr int16_t kContextHeader = 72;
 constexpr int16_t kMaxRecordLength = INT16_MAX;
@@ -41,7 +30,6 @@ constexpr int16_t kMaxRecordLength = INT16_MAX;
 // a moment between two updates of a busy holder, so a longer gap (5 us) starves the waiter.
 constexpr auto kHeaderRetryGap = std::chrono::microseconds(2);
 
-enum HeaderOffset : int { HDR_NEXT_FREE = 0, HDR_IN_USE = 4, HDR_CAPACITY = 8, HDR_LAST_USED = 12 };
 
 int free_mark_length(int record_length) {
   return record_length < kFreeMarkLength ? record_length : kFreeMarkLength;
@@ -275,27 +263,33 @@ int16_t lock_header(int16_t handle) {
   return lock_briefly_held(0, static_cast<int16_t>(file->record_length), handle);
 }
 
+RecordHeader decode_record_header(const uint8_t* bytes) {
+  return RecordHeader{get_be32(bytes + HDR_NEXT_FREE), get_be32(bytes + HDR_IN_USE),
+                      get_be32(bytes + HDR_CAPACITY), get_be32(bytes + HDR_LAST_USED)};
+}
+
+void encode_record_header(const RecordHeader& header, uint8_t* bytes) {
+  put_be32(bytes + HDR_NEXT_FREE, header.next_free);
+  put_be32(bytes + HDR_IN_USE, header.in_use);
+  put_be32(bytes + HDR_CAPACITY, header.capacity);
+  put_be32(bytes + HDR_LAST_USED, header.last_used);
+}
+
 int16_t read_header(RecordHeader* header, int16_t handle) {
-  uint8_t raw[kHeaderBytes];
-  const int16_t result = read_at(raw, 0, kHeaderBytes, handle);
+  uint8_t raw[kRecordHeaderLength];
+  const int16_t result = read_at(raw, 0, kRecordHeaderLength, handle);
   if (result != FS_OK) {
     show_message(kContextHeader, result, data_file_name(handle));
     return result;
   }
-  header->next_free = get_be32(raw + HDR_NEXT_FREE);
-  header->in_use = get_be32(raw + HDR_IN_USE);
-  header->capacity = get_be32(raw + HDR_CAPACITY);
-  header->last_used = get_be32(raw + HDR_LAST_USED);
+  *header = decode_record_header(raw);
   return FS_OK;
 }
 
 int16_t write_header(RecordHeader* header, int16_t handle) {
-  uint8_t raw[kHeaderBytes];
-  put_be32(raw + HDR_NEXT_FREE, header->next_free);
-  put_be32(raw + HDR_IN_USE, header->in_use);
-  put_be32(raw + HDR_CAPACITY, header->capacity);
-  put_be32(raw + HDR_LAST_USED, header->last_used);
-  const int16_t result = write_at(raw, 0, kHeaderBytes, handle);
+  uint8_t raw[kRecordHeaderLength];
+  encode_record_header(*header, raw);
+  const int16_t result = write_at(raw, 0, kRecordHeaderLength, handle);
   if (result != FS_OK) return report_record_error(result, handle);
   unlock_record(0, handle);
   return FS_OK;

@@ -11,10 +11,16 @@
 // Invariants:
 //  (1) The header changes only under the header's region lock, read fresh after locking
 //      and written back before the lock is released.
-//  (2) A slot is taken only after its region lock is held, so two stations never take
-//      the same slot.
+//  (2) A slot is written only after find_free_slot has locked it, so two stations never
+//      take the same slot.
 //  (3) Every live record's keys are in each of the file's key indexes, and no other keys.
-//  (4) Record 0 is never read or written as a data record, and the free-slot search and
+//  (4) An add enters the keys after the header lock is released, still holding the new
+//      slot, so no station reads, changes or deletes the record before its keys are in.
+//  (5) An add or delete counts in the header every slot it has changed, even when the key
+//      upkeep that follows fails, so the header always agrees with the slots.
+//  (6) A failed add or delete releases the header lock it took, except after a failed
+//      header write, which keeps other stations away from a header of unknown state.
+//  (7) Record 0 is never read or written as a data record, and the free-slot search and
 //      the lowering of last_used stop at record 1.
 #pragma once
 #include <cstdint>
@@ -25,6 +31,13 @@ struct RecordHeader {
   int32_t capacity;
   int32_t last_used;
 };
+enum RecordHeaderOffset : int {
+  HDR_NEXT_FREE = 0, HDR_IN_USE = 4, HDR_CAPACITY = 8, HDR_LAST_USED = 12,
+};
+constexpr int kRecordHeaderLength = 16;
+// The header's 16 bytes as values, and back.
+RecordHeader decode_record_header(const uint8_t* bytes);
+void encode_record_header(const RecordHeader& header, uint8_t* bytes);
 
 enum RecordResult : int16_t {
   REC_SLOT_IN_USE = 14,   // from record_is_live

@@ -4,37 +4,26 @@
 #include <cstring>
 #include "core/show_message.h"
 #include "core/text_value.h"
-#include "records/byte_order.h"
 #include "records/file_service.h"
 
 namespace {
-
-// Record file header, record 0 (big-endian).
-constexpr int kHeaderLength = 16;
-constexpr int HDR_NEXT_FREE = 0, HDR_IN_USE = 4, HDR_CAPACITY = 8, HDR_LAST_USED = 12;
 
 constexpr int16_t kContextPathTable = 87;
 
 }  // namespace
 
 int16_t read_table_header(int16_t handle, RecordHeader* header) {
-  uint8_t bytes[kHeaderLength];
-  int16_t result = fs_read(bytes, 0, kHeaderLength, handle);
+  uint8_t bytes[kRecordHeaderLength];
+  int16_t result = fs_read(bytes, 0, kRecordHeaderLength, handle);
   if (result != 0) return result;
-  header->next_free = get_be32(bytes + HDR_NEXT_FREE);
-  header->in_use = get_be32(bytes + HDR_IN_USE);
-  header->capacity = get_be32(bytes + HDR_CAPACITY);
-  header->last_used = get_be32(bytes + HDR_LAST_USED);
+  *header = decode_record_header(bytes);
   return 0;
 }
 
 int16_t write_table_header(int16_t handle, const RecordHeader& header) {
-  uint8_t bytes[kHeaderLength];
-  put_be32(bytes + HDR_NEXT_FREE, header.next_free);
-  put_be32(bytes + HDR_IN_USE, header.in_use);
-  put_be32(bytes + HDR_CAPACITY, header.capacity);
-  put_be32(bytes + HDR_LAST_USED, header.last_used);
-  return fs_write(bytes, 0, kHeaderLength, handle);
+  uint8_t bytes[kRecordHeaderLength];
+  encode_record_header(header, bytes);
+  return fs_write(bytes, 0, kRecordHeaderLength, handle);
 }
 
 int16_t create_table(char* name, int16_t* handle) {

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/numbers.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/index_file.h"
 #include "records/record_file.h"
 #include "screen/dates.h"
-#include "core/numbers.h"
 #include "screen/screen_entry.h"
 
 namespace {
@@ -126,7 +126,7 @@ const ScreenItem* rule_of(ScreenItem* field) {
 
 bool key_rule(const ScreenItem* rule, char* text) {
   if (is_blank(text)) return false;
-  int16_t handle = open_file_of(&rule->at(kRuleLow), rule->at(kRuleFile));
+  int16_t handle = open_file_of(&rule->at(kRuleApplication), rule->at(kRuleFile));
   if (handle < 0) return true;
   uint8_t key[kKeyBuffer] = {};
   size_t length = strnlen(text, kTextLimit);
@@ -142,7 +142,7 @@ bool record_rule(const ScreenItem* rule, const char* text, bool zero_fails) {
   int32_t record = 0;
   if (parse_number(text, &record, 'L') != 0) return false;
   if (record < 0 || (zero_fails && record == 0)) return false;   // never a data record
-  int16_t handle = open_file_of(&rule->at(kRuleLow), rule->at(kRuleFile));
+  int16_t handle = open_file_of(&rule->at(kRuleApplication), rule->at(kRuleFile));
   if (handle < 0) return true;
   return record_is_live(record, handle) == REC_SLOT_IN_USE;
 }

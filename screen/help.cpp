@@ -19,13 +19,6 @@
 
 namespace {
 
-// Help record layout.
-constexpr int kKeyLength = 7;
-constexpr int kDataNumberAt = 4;
-constexpr int kLineNumberAt = 6;
-constexpr int kLineCountAt = 7;
-constexpr int kTextAt = 8;
-constexpr int kTextLength = 60;
 constexpr int kNameCapacity = 256;
 
 // Context numbers of the help viewer's messages.
@@ -55,15 +48,15 @@ int16_t show_help_key(int16_t program, int16_t section, char letter, int16_t num
 
 // The line's text of a help record, padded to 60 characters.
 void copy_line(char* line, const uint8_t* record) {
-  char text[kTextLength + 1];
-  std::memcpy(text, record + kTextAt, kTextLength);
-  text[kTextLength] = '\0';
+  char text[kHelpTextWidth + 1];
+  std::memcpy(text, record + HL_TEXT, kHelpTextWidth);
+  text[kHelpTextWidth] = '\0';
   format_string(line, kMessageLineLength, "%-60.60s", text);
 }
 
 int16_t show_text(int16_t handle, int32_t found, const uint8_t* first, bool standard_keys,
                   const char* name) {
-  const int lines_count = first[kLineCountAt] == 0 ? 1 : first[kLineCountAt];
+  const int lines_count = first[HL_COUNT] == 0 ? 1 : first[HL_COUNT];
   void* block = pool_alloc(static_cast<uint16_t>(lines_count * kMessageLineLength));
   if (block == nullptr) return show_message(kContextRead, kOutOfMemoryMessage, name);
   auto* lines = static_cast<char(*)[kMessageLineLength]>(block);
@@ -101,12 +94,12 @@ int16_t help_show(int16_t program, int16_t section, char letter, int16_t number)
     fs_close(handle);
     return show_message(kContextRead, read, name);
   }
-  uint8_t key[kKeyLength] = {static_cast<uint8_t>(program), static_cast<uint8_t>(section),
+  uint8_t key[kHelpKeyLength] = {static_cast<uint8_t>(program), static_cast<uint8_t>(section),
                              static_cast<uint8_t>(letter), 0};
-  put_be16(key + kDataNumberAt, static_cast<uint16_t>(number));
-  key[kLineNumberAt] = 1;
+  put_be16(key + HL_NUMBER, static_cast<uint16_t>(number));
+  key[HL_LINE] = 1;
   uint8_t record[kHelpRecordLength];
-  const int32_t found = search_sorted(1, header.last_used, key, kKeyLength, record,
+  const int32_t found = search_sorted(1, header.last_used, key, kHelpKeyLength, record,
                                       kHelpRecordLength, 0, handle, 0, 0);
   int16_t result = -1;
   if (found < 0) {

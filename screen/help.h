@@ -11,6 +11,12 @@
 #include <cstdint>
 
 constexpr int kHelpRecordLength = 70;
+enum HelpOffset : int {
+  HL_PROGRAM = 0, HL_SECTION = 1, HL_LETTER = 2, HL_ZERO = 3, HL_NUMBER = 4, HL_LINE = 6,
+  HL_COUNT = 7, HL_TEXT = 8,
+};
+constexpr int kHelpKeyLength = 7;    // program .. line number: the records' sort key
+constexpr int kHelpTextWidth = 60;
 
 // 0 when a text was shown, -1 when the key has no text, or the result of a failure shown.
 int16_t help_show(int16_t program, int16_t section, char letter, int16_t number);

@@ -31,13 +31,6 @@ constexpr int kKeyBuffer = 256;
 constexpr int kTextLimit = 80;
 constexpr int16_t kTop = 5;
 constexpr int16_t kLastRow = 11;    // the window's last row index
-// Look-up item bytes.
-constexpr int kLookupKey = 8;          // 2: key number, 0 = by record number
-constexpr int kLookupDescription = 10; // 2: describing field (data record part)
-constexpr int kLookupApplication = 12; // 5: application code, blank = the field's
-constexpr int kLookupDataFile = 17;
-constexpr int kLookupIndexFile = 18;
-constexpr int kLookupJustify = 19;     // 'R': keys right-justified in the field's width
 
 struct Entry {
   uint8_t key[kKeyBuffer];

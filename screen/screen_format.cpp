@@ -35,30 +35,21 @@ constexpr int16_t kNoVariable = 46;
 constexpr int kSlotBytes = kValueSlotBytes;
 constexpr int kDecimalClasses = 5;
 constexpr int kReadChunk = 256;       // item records read per file-service call
-constexpr int kHeaderLength = 16;
-constexpr int kHeaderLastUsed = 12;
-// Disk bytes 0..7 of an item record.
-constexpr int kDiskProgram = 0;
-constexpr int kDiskScreen = 2;
-constexpr int kDiskType = 3;
-constexpr int kDiskRow = 4;
-constexpr int kDiskCol = 5;
-constexpr int kDiskOwnBytes = 8;
 
 LayoutControl layout;
 
 bool program_header_of(const uint8_t* record, uint8_t program) {
-  return !is_free_mark(record, kScreenItemLength) && record[kDiskProgram] == program && record[1] == 0 &&
-         record[kDiskScreen] == 0;
+  return !is_free_mark(record, kScreenItemLength) && record[kItemProgram] == program &&
+         record[kItemReserved] == 0 && record[kItemScreen] == 0;
 }
 
 // The record of the program's header: from the start index when it names a record that is
 // the program's header, else by the keyed search. Gives the record (left in `record`), or
 // the negated failure code.
 int32_t locate_program(int32_t n, uint8_t program, uint8_t* record, int16_t handle) {
-  int32_t index_record = n + 1 + program / 8;
+  int32_t index_record = n + 1 + program / kStartsPerRecord;
   if (fs_read(record, index_record, kScreenItemLength, handle) == 0 && !is_free_mark(record, kScreenItemLength)) {
-    int32_t start = get_be32(record + 4 * (program % 8));
+    int32_t start = get_be32(record + kStartLength * (program % kStartsPerRecord));
     if (start >= 1 && start <= n && fs_read(record, start, kScreenItemLength, handle) == 0 &&
         program_header_of(record, program))
       return start;
@@ -104,15 +95,15 @@ int16_t read_items(int32_t start, int32_t records, uint8_t program, int16_t hand
     for (int32_t i = 0; result == 0 && i < count && own; ++i) {
       const uint8_t* r = chunk + i * kScreenItemLength;
       if (is_free_mark(r, kScreenItemLength)) continue;
-      own = r[kDiskProgram] == program;
+      own = r[kItemProgram] == program;
       if (!own) break;
       ScreenItem& item = table[(*taken)++];
-      item.screen = r[kDiskScreen];
-      item.type = r[kDiskType];
-      item.row = r[kDiskRow];
-      item.col = r[kDiskCol];
+      item.screen = r[kItemScreen];
+      item.type = r[kItemType];
+      item.row = r[kItemRow];
+      item.col = r[kItemCol];
       item.value = nullptr;
-      std::memcpy(item.data, r + kDiskOwnBytes, sizeof item.data);
+      std::memcpy(item.data, r + kItemOwnBytes, sizeof item.data);
     }
     done += count;
   }
@@ -174,14 +165,14 @@ int16_t load_screen_formats() {
     show_message(kContextLoad, result, shown);
     return result;
   }
-  uint8_t header[kHeaderLength];
-  result = fs_read(header, 0, kHeaderLength, handle);
+  uint8_t header[kRecordHeaderLength];
+  result = fs_read(header, 0, kRecordHeaderLength, handle);
   if (result != 0) {
     show_message(kContextHeader, result, "");
     fs_close(handle);
     return result;
   }
-  int32_t n = get_be32(header + kHeaderLastUsed);
+  int32_t n = get_be32(header + HDR_LAST_USED);
   uint8_t record[kScreenItemLength];
   int32_t start = n >= 1 ? locate_program(n, app.program_number, record, handle) : -kNoProgram;
   if (start < 0) {

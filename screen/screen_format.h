@@ -26,6 +26,18 @@
 constexpr int kScreenItemLength = 36;
 constexpr uint8_t kEndScreen = 255;   // screen number of the table's end marker
 
+// Bytes 0..7 of an item record on disk.
+constexpr int kItemProgram = 0;
+constexpr int kItemReserved = 1;
+constexpr int kItemScreen = 2;
+constexpr int kItemType = 3;
+constexpr int kItemRow = 4;
+constexpr int kItemCol = 5;
+constexpr int kItemOwnBytes = 8;       // where the item's own bytes start
+// The start index: programs per record, and the 4-byte record number of each.
+constexpr int kStartsPerRecord = 8;
+constexpr int kStartLength = 4;
+
 enum ItemType : uint8_t {
   ITEM_SCREEN = 0, ITEM_TEXT = 1, ITEM_LINE = 2, ITEM_FIELD = 3, ITEM_RULE = 4,
   ITEM_REPEAT = 5, ITEM_LOOKUP = 6,
@@ -70,7 +82,8 @@ constexpr int kFieldHasRule = 26;      // 'Y'
 constexpr int kFieldRepeats = 28;      // 4 bytes, nonzero in a screen's first field: repeats
 constexpr int kFieldDecimalClass = 32; // 1..5: decimals from set_decimal_places' table
 // Rule (same screen, row and column as its field).
-constexpr int kRuleLow = 8;            // 12: low limit text; look-up: application (8..12)
+constexpr int kRuleLow = 8;            // 12: low limit text
+constexpr int kRuleApplication = 8;    // look-up rules: application code (8..12)
 constexpr int kRuleFile = 13;          // look-up rules: file number
 constexpr int kRuleListCount = 8;      // list rules: number of values
 constexpr int kRuleListValues = 9;     // list rules: values separated by '|'
@@ -82,6 +95,13 @@ constexpr int kRuleKind = 34;          // 1 2 D V exists in file; 3 S list; F 4 
 constexpr int kRepeatCount = 8;        // additional occurrences
 constexpr int kRepeatPairs = 9;        // 12 (row, column) pairs; more in the following items
 constexpr int kPairsPerItem = 12;
+// Look-up (same screen, row and column as its field): the list the look-up key opens.
+constexpr int kLookupKey = 8;          // 2: key number, 0 = by record number
+constexpr int kLookupDescription = 10; // 2: describing field (data record part)
+constexpr int kLookupApplication = 12; // 5: application code, blank = the field's
+constexpr int kLookupDataFile = 17;
+constexpr int kLookupIndexFile = 18;
+constexpr int kLookupJustify = 19;     // 'R': keys right-justified in the field's width
 
 // In memory: the first eight bytes rearranged, bytes 8..35 as on disk.
 struct ScreenItem {

@@ -29,8 +29,6 @@
 namespace {
 
 constexpr int kCompanyRecord = 0;
-constexpr int kAuthorizationRecord = 2;
-constexpr int COMPANY_NUMBER = 0, COMPANY_NAME = 3, COMPANY_TITLE = 189;
 constexpr int16_t kHighestFunction = AUTH_SYSTEM_MANAGER;
 constexpr int kCodeLength = 5;
 constexpr int16_t kCommandRow = 22;
@@ -231,7 +229,7 @@ int16_t enter_new_company() {
 int16_t check_authorization(const char* application, const char* company, int16_t n) {
   if (n < 0 || n > kHighestFunction) return 22;
   uint8_t codes[kCompanyRecordLength];
-  int16_t result = read_company_file(application, company, kAuthorizationRecord, codes);
+  int16_t result = read_company_file(application, company, kCompanyAuthorizationRecord, codes);
   if (result != 0) return result;
   auto stored = static_cast<int16_t>(get_be16(codes + 2 * n));
   if (stored == 0) return 0;

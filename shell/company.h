@@ -1,12 +1,23 @@
 // Company, working date and program authorization: the common start of every program.
 //
 // Company data file "%s%4s%2sDS.DAT" (AUSER, application, company), 216-byte records:
-//   record 0   company record: 0 number (2), 3 name (zero-terminated), 189 product title
+//   record 0   company record (kept in app.company_record):
+//                offset size
+//                   0    2   company number
+//                   3  186   name, zero-terminated
+//                 189   27   product title, zero-terminated
 //   record 1   one byte per program 0..99: 0 unavailable, else its path table index
 //   record 2   108 big-endian words: authorization code of program n (1..99) or function n
 //              (100 Clear, 101 Purge, 102 Delete, 103 Reprint, 104 System Manager); 0 = none
 #pragma once
 #include <cstdint>
+
+constexpr int kCompanyRecordNumber = 0;
+constexpr int kCompanyProgramsRecord = 1;
+constexpr int kCompanyAuthorizationRecord = 2;
+enum CompanyOffset : int { COMPANY_NUMBER = 0, COMPANY_NAME = 3, COMPANY_TITLE = 189 };
+constexpr int kCompanyPrograms = 100;
+constexpr int kCompanyAuthorizations = 108;
 
 constexpr int16_t AUTH_CLEAR = 100, AUTH_PURGE = 101, AUTH_DELETE = 102, AUTH_REPRINT = 103,
                   AUTH_SYSTEM_MANAGER = 104;

@@ -32,7 +32,6 @@ constexpr const char* kLauncher = "QOMNIC.EXE";
 constexpr int kOwnNameLength = 12;        // "QPAY0002.OVR"
 constexpr int kRequestTailLength = 12;    // program identifier + version + ".OVR"
 constexpr int kProgramIdLength = 6;
-constexpr int kCompanyProgramsRecord = 1;
 
 struct DispatchState {
   char own_overlay[kOwnNameLength + 1] = "QPAY0002.OVR";

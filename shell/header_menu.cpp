@@ -12,6 +12,7 @@
 #include "screen/screen_format.h"
 #include "screen/screen_print.h"
 #include "screen/video.h"
+#include "shell/company.h"
 #include "shell/dispatch.h"
 
 namespace {
@@ -20,7 +21,6 @@ constexpr int16_t kColumns = 80;
 constexpr int16_t kCommandRow = 22;
 constexpr int16_t kMessageRow = 23;
 constexpr int kMenuInputLength = 15;
-constexpr int COMPANY_NAME = 3, COMPANY_TITLE = 189;
 
 bool is_utility(const char* application) {
   return std::strcmp(application, "UTIL") == 0 || std::strcmp(application, "QLTU") == 0;

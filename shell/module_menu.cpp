@@ -19,7 +19,6 @@ namespace {
 
 constexpr int16_t kCommandRow = 22;
 constexpr int16_t kMenuArea = 1;
-constexpr int kProgramsRecord = 1;
 
 bool program_of_menu(int32_t n) { return (n >= 1 && n <= 27) || (n >= 50 && n <= 58); }
 
@@ -40,7 +39,7 @@ int16_t select_program_help() {
     return result;
   }
   uint8_t programs[kCompanyRecordLength];
-  result = fs_read(programs, kProgramsRecord, kCompanyRecordLength, handle);
+  result = fs_read(programs, kCompanyProgramsRecord, kCompanyRecordLength, handle);
   fs_close(handle);
   if (result != 0) {
     show_message(56, result, shown);

@@ -33,8 +33,6 @@ constexpr const char* kConfigFile = "UTCONFIG.DAT";
 constexpr const char* kApplicationFile = "UTAPPLTB.DAT";
 constexpr int kLockedPollMicros = 50'000;
 
-// Application record.
-constexpr int APP_CODE = 0, APP_CODE_LENGTH = 5, APP_SLOTS = 5, APP_SLOT_LENGTH = 3;
 
 // The texts of a station record and their field widths.
 constexpr struct { int offset, width; } kStationTexts[] = {

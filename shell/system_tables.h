@@ -15,6 +15,8 @@
 #include <cstdint>
 
 constexpr int kApplicationRecordLength = 128;
+enum ApplicationOffset : int { APP_CODE = 0, APP_SLOTS = 5 };
+constexpr int APP_CODE_LENGTH = 5, APP_SLOT_LENGTH = 3;
 
 // The UTCONFIG.DAT record of this station (station number + 1), or -1 when the station
 // number is negative (no station record can belong to it).

@@ -120,8 +120,8 @@ struct Checker {
       return;
     }
     const char* h = all.at(0);
-    int32_t next_free = get_be32(&h[0]), in_use = get_be32(&h[4]), capacity = get_be32(&h[8]),
-            last_used = get_be32(&h[12]);
+    int32_t next_free = get_be32(&h[HDR_NEXT_FREE]), in_use = get_be32(&h[HDR_IN_USE]),
+            capacity = get_be32(&h[HDR_CAPACITY]), last_used = get_be32(&h[HDR_LAST_USED]);
     int32_t live_count = 0, highest = 0;
     for (int32_t n = 1; n < all.count(); ++n)
       if (!all.free(n)) {

@@ -91,7 +91,7 @@ int auth(Args& args, const std::string& app) {
   if (rc == 0) {
     CompanyDef c = company_from_records(records);
     c.auth[n] = static_cast<uint16_t>(code);
-    records[2] = company_records(c)[2];
+    records[kCompanyAuthorizationRecord] = company_records(c)[kCompanyAuthorizationRecord];
     rc = write_plain_records(path, kCompanyRecordLength, records);
   }
   if (rc != 0) {

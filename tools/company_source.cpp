@@ -5,13 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "records/byte_order.h"
 #include "core/app_state.h"
+#include "records/byte_order.h"
 
 namespace {
 
-constexpr int CO_NUMBER = 0, CO_NAME = 3, CO_TITLE = 189;
-constexpr int kNameRoom = CO_TITLE - CO_NAME - 1, kTitleRoom = kCompanyRecordLength - CO_TITLE - 1;
+constexpr int kNameRoom = COMPANY_TITLE - COMPANY_NAME - 1, kTitleRoom = kCompanyRecordLength - COMPANY_TITLE - 1;
 const char* const kFunctionNames[] = {"clear", "purge", "delete", "reprint", "system-manager"};
 
 bool company_property(const SourceLine& at, CompanyDef& c, Diagnostics& diag) {
@@ -148,24 +147,24 @@ bool parse_companies(const std::vector<SourceLine>& lines, CompanySources& out, 
 
 std::vector<std::string> company_records(const CompanyDef& c) {
   std::vector<std::string> r(3, std::string(kCompanyRecordLength, '\0'));
-  std::memcpy(&r[0][CO_NUMBER], c.number.data(), std::min<size_t>(2, c.number.size()));
-  std::memcpy(&r[0][CO_NAME], c.name.data(), std::min<size_t>(kNameRoom, c.name.size()));
-  std::memcpy(&r[0][CO_TITLE], c.title.data(), std::min<size_t>(kTitleRoom, c.title.size()));
-  std::memcpy(&r[1][0], c.programs.data(), kPrograms);
-  for (int n = 0; n < kAuthorizations; ++n) put_be16(&r[2][2 * n], c.auth[n]);
+  std::memcpy(&r[kCompanyRecordNumber][COMPANY_NUMBER], c.number.data(), std::min<size_t>(2, c.number.size()));
+  std::memcpy(&r[kCompanyRecordNumber][COMPANY_NAME], c.name.data(), std::min<size_t>(kNameRoom, c.name.size()));
+  std::memcpy(&r[kCompanyRecordNumber][COMPANY_TITLE], c.title.data(), std::min<size_t>(kTitleRoom, c.title.size()));
+  std::memcpy(&r[kCompanyProgramsRecord][0], c.programs.data(), kPrograms);
+  for (int n = 0; n < kAuthorizations; ++n) put_be16(&r[kCompanyAuthorizationRecord][2 * n], c.auth[n]);
   return r;
 }
 
 CompanyDef company_from_records(const std::vector<std::string>& r) {
   CompanyDef c;
   if (r.size() > 0) {
-    c.number = r[0].substr(CO_NUMBER, 2);
-    c.name = std::string(r[0].c_str() + CO_NAME, strnlen(r[0].c_str() + CO_NAME, kNameRoom + 1));
-    c.title = std::string(r[0].c_str() + CO_TITLE, strnlen(r[0].c_str() + CO_TITLE, kTitleRoom + 1));
+    c.number = r[kCompanyRecordNumber].substr(COMPANY_NUMBER, 2);
+    c.name = std::string(r[kCompanyRecordNumber].c_str() + COMPANY_NAME, strnlen(r[kCompanyRecordNumber].c_str() + COMPANY_NAME, kNameRoom + 1));
+    c.title = std::string(r[kCompanyRecordNumber].c_str() + COMPANY_TITLE, strnlen(r[kCompanyRecordNumber].c_str() + COMPANY_TITLE, kTitleRoom + 1));
   }
-  if (r.size() > 1) std::memcpy(c.programs.data(), r[1].data(), kPrograms);
+  if (r.size() > 1) std::memcpy(c.programs.data(), r[kCompanyProgramsRecord].data(), kPrograms);
   if (r.size() > 2)
-    for (int n = 0; n < kAuthorizations; ++n) c.auth[n] = get_be16(&r[2][2 * n]);
+    for (int n = 0; n < kAuthorizations; ++n) c.auth[n] = get_be16(&r[kCompanyAuthorizationRecord][2 * n]);
   return c;
 }
 

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/company.h"
 #include "tools/field_value.h"
 #include "tools/source_text.h"
 
-constexpr int kPrograms = 100, kAuthorizations = 108;
+constexpr int kPrograms = kCompanyPrograms, kAuthorizations = kCompanyAuthorizations;
 
 struct HeaderSetting {
   int file = 0;

@@ -13,9 +13,11 @@
 #include "records/file_service.h"
 #include "records/index_node.h"
 #include "records/message.h"
+#include "records/record_file.h"
 #include "records/system_table.h"
 #include "screen/help.h"
 #include "screen/screen_format.h"
+#include "shell/system_tables.h"
 #include "tools/admin.h"
 #include "tools/company_files.h"
 #include "tools/dictionary_file.h"
@@ -38,14 +40,16 @@ bool ends_with(const std::string& s, const std::string& tail) {
 }
 
 std::string header_text(const std::string& r) {
-  return "header next_free " + std::to_string(get_be32(&r[0])) + "  in_use " + std::to_string(get_be32(&r[4])) +
-         "  capacity " + std::to_string(get_be32(&r[8])) + "  last_used " + std::to_string(get_be32(&r[12])) + "\n";
+  return "header next_free " + std::to_string(get_be32(&r[HDR_NEXT_FREE])) +
+         "  in_use " + std::to_string(get_be32(&r[HDR_IN_USE])) +
+         "  capacity " + std::to_string(get_be32(&r[HDR_CAPACITY])) +
+         "  last_used " + std::to_string(get_be32(&r[HDR_LAST_USED])) + "\n";
 }
 
 // Records 1..last_used of a file kept in key order.
 std::vector<std::string> sorted_records(const std::vector<std::string>& all) {
   if (all.empty()) return {};
-  int32_t last = get_be32(&all[0][12]);
+  int32_t last = get_be32(&all[0][HDR_LAST_USED]);
   std::vector<std::string> out;
   for (int32_t n = 1; n <= last && static_cast<size_t>(n) < all.size(); ++n) out.push_back(all[n]);
   return out;
@@ -186,19 +190,20 @@ std::string dictionary_text(const Dictionary& d) {
 
 std::string layout_text(const std::vector<std::string>& all) {
   std::string out = header_text(all[0]);
-  int32_t n = get_be32(&all[0][12]);
+  int32_t n = get_be32(&all[0][HDR_LAST_USED]);
   for (int32_t i = 1; i <= n && static_cast<size_t>(i) < all.size(); ++i) {
     const std::string& r = all[i];
     char b[80];
     std::snprintf(b, sizeof b, "item %d: program %u screen %u type %u row %u col %u  ", i,
-                  static_cast<uint8_t>(r[0]), static_cast<uint8_t>(r[2]), static_cast<uint8_t>(r[3]),
-                  static_cast<uint8_t>(r[4]), static_cast<uint8_t>(r[5]));
-    std::string tail = r.substr(8);
+                  static_cast<uint8_t>(r[kItemProgram]), static_cast<uint8_t>(r[kItemScreen]),
+                  static_cast<uint8_t>(r[kItemType]), static_cast<uint8_t>(r[kItemRow]),
+                  static_cast<uint8_t>(r[kItemCol]));
+    std::string tail = r.substr(kItemOwnBytes);
     std::string shown;
     for (char c : tail) shown += c >= 32 && c < 127 ? c : '.';
     out += b + hex(tail) + "  " + shown + "\n";
   }
-  for (size_t i = n + 1; i < all.size(); ++i) out += "start index " + std::to_string(i) + ": " + hex(all[i].substr(0, 32)) + "\n";
+  for (size_t i = n + 1; i < all.size(); ++i) out += "start index " + std::to_string(i) + ": " + hex(all[i].substr(0, kStartLength * kStartsPerRecord)) + "\n";
   return out;
 }
 
@@ -263,8 +268,10 @@ int command_dump(Args args) {
         out += "path " + std::to_string(n++) + " " + quote_bytes(r.c_str()) + "\n";
         continue;
       }
-      out += "application " + std::string(r.c_str()) + "\n";
-      for (int s = 0; s < kStations; ++s) out += "  station " + std::to_string(s) + " company " + quote_bytes(r.c_str() + 5 + 3 * s) + "\n";
+      out += "application " + std::string(r.c_str() + APP_CODE) + "\n";
+      for (int s = 0; s < kStations; ++s)
+        out += "  station " + std::to_string(s) + " company " +
+               quote_bytes(r.c_str() + APP_SLOTS + APP_SLOT_LENGTH * s) + "\n";
     }
     return show(rc, path, out);
   }

@@ -7,25 +7,15 @@
 #include "platform/dos_file.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
+#include "records/index_node.h"
+#include "records/record_file.h"
 
 namespace {
-
-// Index header offsets.
-constexpr int IX_START = 0, IX_IN_USE = 4, IX_NODES = 8, IX_ROOT = 16, IX_HEIGHT = 20,
-              IX_KEY_LENGTH = 22, IX_ORDER = 24, IX_MAX_HEIGHT = 26, IX_DAMAGED = 28;
-constexpr int kIndexHeaderLength = 32;
 
 int16_t create(const std::string& path, int16_t& handle) {
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   return fs_create(name.data(), 1, &handle);
-}
-
-void put_header(std::string& record, const RecordHeader& h) {
-  put_be32(&record[0], h.next_free);
-  put_be32(&record[4], h.in_use);
-  put_be32(&record[8], h.capacity);
-  put_be32(&record[12], h.last_used);
 }
 
 // Writes `records` (0 first) padded to `length`, then closes.
@@ -50,7 +40,7 @@ int16_t write_records(const std::string& path, int length, const RecordHeader& h
   std::string zero(length, '\0');
   if (!header_bytes.empty()) zero.replace(0, std::min<size_t>(header_bytes.size(), length),
                                           header_bytes.substr(0, length));
-  put_header(zero, header);
+  encode_record_header(header, reinterpret_cast<uint8_t*>(zero.data()));
   all.push_back(zero);
   all.insert(all.end(), records.begin(), records.end());
   return write_file(path, length, all);
@@ -76,16 +66,13 @@ int16_t create_index_file(const std::string& path, int node_size, int32_t nodes,
   std::vector<std::string> all(nodes + 1, std::string(node_size, '\xff'));
   std::string& h = all[0];
   h.assign(node_size, '\0');
-  put_be32(&h[IX_START], 1);
-  put_be32(&h[IX_IN_USE], 0);
-  put_be32(&h[IX_NODES], nodes);
-  put_be32(&h[IX_ROOT], 0);
-  put_be16(&h[IX_HEIGHT], 0);
-  put_be16(&h[IX_KEY_LENGTH], static_cast<uint16_t>(key_length));
-  put_be16(&h[IX_ORDER], static_cast<uint16_t>(order));
-  put_be16(&h[IX_MAX_HEIGHT], static_cast<uint16_t>(max_height));
-  h[IX_DAMAGED] = 'N';
-  static_assert(IX_DAMAGED < kIndexHeaderLength);
+  auto* raw = reinterpret_cast<uint8_t*>(h.data());
+  // A new index is marked sound in so many words.
+  raw[kHeaderDamaged] = 'N';
+  encode_index_header(IndexHeader{1, 0, nodes, 0, 0, static_cast<int16_t>(key_length),
+                                  static_cast<int16_t>(order), static_cast<int16_t>(max_height),
+                                  false},
+                      raw);
   return write_file(path, node_size, all);
 }
 

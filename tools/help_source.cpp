@@ -9,8 +9,6 @@
 #include "screen/help.h"
 
 namespace {
-constexpr int HL_PROGRAM = 0, HL_SECTION = 1, HL_LETTER = 2, HL_NUMBER = 4, HL_LINE = 6,
-              HL_COUNT = 7, HL_TEXT = 8;
 
 auto key_of(const HelpText& t) { return std::make_tuple(t.program, t.section, static_cast<uint8_t>(t.letter), t.number); }
 }  // namespace
@@ -72,7 +70,7 @@ std::vector<std::string> help_records(std::vector<HelpText> texts) {
       r[HL_PROGRAM] = static_cast<char>(t.program);
       r[HL_SECTION] = static_cast<char>(t.section);
       r[HL_LETTER] = t.letter;
-      r[3] = '\0';
+      r[HL_ZERO] = '\0';
       put_be16(&r[HL_NUMBER], static_cast<uint16_t>(t.number));
       r[HL_LINE] = static_cast<char>(i + 1);
       r[HL_COUNT] = static_cast<char>(i == 0 ? t.lines.size() : 0);

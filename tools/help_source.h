@@ -20,7 +20,6 @@ struct HelpText {
   int line = 0;   // source line of the "help" statement
 };
 
-constexpr int kHelpTextWidth = 60;
 constexpr int kHelpMaxLines = 255;
 
 // "help PROGRAM SECTION LETTER NUMBER" followed by its "| text" lines.

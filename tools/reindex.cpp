@@ -90,7 +90,7 @@ int command_reindex(Args args) {
     std::cerr << "qpay-admin: cannot read " << data_path << ": " << result_text(rc) << "\n";
     return 1;
   }
-  int32_t capacity = get_be32(&header[0][8]);
+  int32_t capacity = get_be32(&header[0][HDR_CAPACITY]);
   IndexDef shape = *x;
   shape.order = order;
   shape.max_height = height;

@@ -7,72 +7,83 @@
 
 #include "records/byte_order.h"
 #include "records/file_service.h"
+#include "records/record_file.h"
 #include "screen/screen_format.h"
 #include "tools/screen_source.h"
 
 namespace {
 
+const char* text_at(const uint8_t* r, int at) { return reinterpret_cast<const char*>(r + at); }
+
 std::string item_line(const uint8_t* r) {
   char line[160];
-  switch (r[3]) {
+  const int row = r[kItemRow], col = r[kItemCol];
+  switch (r[kItemType]) {
     case ITEM_SCREEN:
-      std::snprintf(line, sizeof line, "  screen  rows %d..%d columns %d..%d", r[4], r[13], r[5],
-                    r[14]);
+      std::snprintf(line, sizeof line, "  screen  rows %d..%d columns %d..%d", row,
+                    r[kScreenLastRow], col, r[kScreenLastCol]);
       break;
     case ITEM_TEXT:
-      std::snprintf(line, sizeof line, "  text    %02d,%02d %c \"%.25s\"", r[4], r[5],
-                    r[8] == 'H' || r[8] == 'h' ? 'H' : ' ', reinterpret_cast<const char*>(r + 10));
+      std::snprintf(line, sizeof line, "  text    %02d,%02d %c \"%.25s\"", row, col,
+                    r[kItemAttr] == 'H' || r[kItemAttr] == 'h' ? 'H' : ' ', text_at(r, kTextStart));
       break;
     case ITEM_LINE:
-      std::snprintf(line, sizeof line, "  line    %02d,%02d to %02d,%02d step %d \"%.20s\"", r[4],
-                    r[5], r[10], r[11], static_cast<int8_t>(r[9]),
-                    reinterpret_cast<const char*>(r + 12));
+      std::snprintf(line, sizeof line, "  line    %02d,%02d to %02d,%02d step %d \"%.20s\"", row,
+                    col, r[kLineLastRow], r[kLineLastCol], static_cast<int8_t>(r[kLineStep]),
+                    text_at(r, kLineString));
       break;
-    case ITEM_FIELD:
-      if (r[17] == 'D')
+    case ITEM_FIELD: {
+      const uint8_t decimals = r[kFieldDecimals];
+      const char* no_sign = decimals & 0x80 ? " nosign" : "";
+      const char* rule = r[kFieldHasRule] == 'Y' ? " rule" : "";
+      if (r[kFieldSource] == 'D')
         std::snprintf(line, sizeof line,
                       "  field   %02d,%02d dict %.4s:%02d.%d.%d type %c width %d dec %d%s class %d "
                       "round %c style %c entry %c display %c justify %c%s",
-                      r[4], r[5], reinterpret_cast<const char*>(r + 10), r[15], r[16],
-                      get_be16(r + 8), r[19], r[18], r[20] & 0x7F, r[20] & 0x80 ? " nosign" : "",
-                      r[32], r[21], r[22], r[23], r[24], r[25], r[26] == 'Y' ? " rule" : "");
+                      row, col, text_at(r, kFieldApplication), r[kFieldFile], r[kFieldPart],
+                      get_be16(r + kFieldNumber), r[kFieldType], r[kFieldWidth], decimals & 0x7F,
+                      no_sign, r[kFieldDecimalClass], r[kFieldRounding], r[kFieldStyle],
+                      r[kFieldEntry], r[kFieldDisplay], r[kFieldJustify], rule);
       else
         std::snprintf(line, sizeof line,
                       "  field   %02d,%02d var %d type %c width %d dec %d%s class %d round %c "
                       "style %c entry %c display %c justify %c%s",
-                      r[4], r[5], get_be16(r + 8), r[19], r[18], r[20] & 0x7F,
-                      r[20] & 0x80 ? " nosign" : "", r[32], r[21], r[22], r[23], r[24], r[25],
-                      r[26] == 'Y' ? " rule" : "");
+                      row, col, get_be16(r + kFieldNumber), r[kFieldType], r[kFieldWidth],
+                      decimals & 0x7F, no_sign, r[kFieldDecimalClass], r[kFieldRounding],
+                      r[kFieldStyle], r[kFieldEntry], r[kFieldDisplay], r[kFieldJustify], rule);
       break;
+    }
     case ITEM_RULE:
-      if (r[34] == 'S')
-        std::snprintf(line, sizeof line, "  rule    %02d,%02d list %d \"%.25s\"", r[4], r[5], r[8],
-                      reinterpret_cast<const char*>(r + 9));
-      else if (std::strchr("12DV", r[34]))
-        std::snprintf(line, sizeof line, "  rule    %02d,%02d file %.4s %02d kind %c", r[4], r[5],
-                      reinterpret_cast<const char*>(r + 8), r[13], r[34]);
+      if (r[kRuleKind] == 'S')
+        std::snprintf(line, sizeof line, "  rule    %02d,%02d list %d \"%.25s\"", row, col,
+                      r[kRuleListCount], text_at(r, kRuleListValues));
+      else if (std::strchr("12DV", r[kRuleKind]))
+        std::snprintf(line, sizeof line, "  rule    %02d,%02d file %.4s %02d kind %c", row, col,
+                      text_at(r, kRuleApplication), r[kRuleFile], r[kRuleKind]);
       else
         std::snprintf(line, sizeof line, "  rule    %02d,%02d range \"%.12s\" \"%.12s\" kind %c var %d",
-                      r[4], r[5], reinterpret_cast<const char*>(r + 8),
-                      reinterpret_cast<const char*>(r + 20), r[34], get_be16(r + 32));
+                      row, col, text_at(r, kRuleLow), text_at(r, kRuleHigh), r[kRuleKind],
+                      get_be16(r + kRuleVariable));
       break;
     case ITEM_REPEAT: {
       std::string pairs;
-      for (int k = 0; k < 12; ++k) {
-        if (r[9 + 2 * k] == 0 && r[10 + 2 * k] == 0) break;
-        pairs += " " + std::to_string(r[9 + 2 * k]) + "," + std::to_string(r[10 + 2 * k]);
+      for (int k = 0; k < kPairsPerItem; ++k) {
+        const uint8_t* pair = r + kRepeatPairs + 2 * k;
+        if (pair[0] == 0 && pair[1] == 0) break;
+        pairs += " " + std::to_string(pair[0]) + "," + std::to_string(pair[1]);
       }
-      std::snprintf(line, sizeof line, "  repeat  %02d,%02d count %d at%s", r[4], r[5], r[8],
-                    pairs.c_str());
+      std::snprintf(line, sizeof line, "  repeat  %02d,%02d count %d at%s", row, col,
+                    r[kRepeatCount], pairs.c_str());
       break;
     }
     case ITEM_LOOKUP:
       std::snprintf(line, sizeof line, "  lookup  %02d,%02d key %d desc %d app %.4s file %02d index %02d%s",
-                    r[4], r[5], get_be16(r + 8), get_be16(r + 10),
-                    reinterpret_cast<const char*>(r + 12), r[17], r[18], r[19] == 'R' ? " right" : "");
+                    row, col, get_be16(r + kLookupKey), get_be16(r + kLookupDescription),
+                    text_at(r, kLookupApplication), r[kLookupDataFile], r[kLookupIndexFile],
+                    r[kLookupJustify] == 'R' ? " right" : "");
       break;
     default:
-      std::snprintf(line, sizeof line, "  type %d at %02d,%02d", r[3], r[4], r[5]);
+      std::snprintf(line, sizeof line, "  type %d at %02d,%02d", r[kItemType], row, col);
   }
   return line;
 }
@@ -81,16 +92,18 @@ void draw(std::vector<std::string>& canvas, const uint8_t* r) {
   auto put = [&](int row, int col, char c) {
     if (row >= 0 && row < 24 && col >= 0 && col < 80) canvas[row][col] = c;
   };
-  if (r[3] == ITEM_TEXT) {
-    for (int k = 0; k < 25 && r[10 + k]; ++k) put(r[4], r[5] + k, static_cast<char>(r[10 + k]));
-  } else if (r[3] == ITEM_LINE) {
-    if (r[10] <= r[4]) {
-      for (int c = r[5]; c <= r[11]; ++c) put(r[4], c, '~');
+  const int row = r[kItemRow], col = r[kItemCol];
+  if (r[kItemType] == ITEM_TEXT) {
+    for (int k = 0; k < kTextLength && r[kTextStart + k]; ++k)
+      put(row, col + k, static_cast<char>(r[kTextStart + k]));
+  } else if (r[kItemType] == ITEM_LINE) {
+    if (r[kLineLastRow] <= row) {
+      for (int c = col; c <= r[kLineLastCol]; ++c) put(row, c, '~');
     } else {
-      for (int row = r[4]; row <= r[10]; ++row) put(row, r[5], '|');
+      for (int at = row; at <= r[kLineLastRow]; ++at) put(at, col, '|');
     }
-  } else if (r[3] == ITEM_FIELD) {
-    for (int k = 0; k < r[18]; ++k) put(r[4], r[5] + k, k == 0 ? '@' : '_');
+  } else if (r[kItemType] == ITEM_FIELD) {
+    for (int k = 0; k < r[kFieldWidth]; ++k) put(row, col + k, k == 0 ? '@' : '_');
   }
 }
 
@@ -110,7 +123,7 @@ bool draw_screen_formats(const char* path, std::string* out, std::string* error)
     *error = std::string(path) + ": no header record";
     return false;
   }
-  const int32_t n = get_be32(header + 12);
+  const int32_t n = get_be32(header + HDR_LAST_USED);
   char line[80];
   std::snprintf(line, sizeof line, "screen-format file: %d items\n", n);
   *out += line;
@@ -137,15 +150,15 @@ bool draw_screen_formats(const char* path, std::string* out, std::string* error)
       fs_close(handle);
       return false;
     }
-    if (r[0] != program || r[2] != screen) {
+    if (r[kItemProgram] != program || r[kItemScreen] != screen) {
       flush();
-      program = r[0];
-      screen = r[2];
+      program = r[kItemProgram];
+      screen = r[kItemScreen];
       canvas.assign(24, std::string(80, ' '));
       items.clear();
       if (screen == 0) {
-        std::snprintf(line, sizeof line, "program %d: %d records, %d program variables\n", r[0],
-                      get_be16(r + 8), get_be16(r + 10));
+        std::snprintf(line, sizeof line, "program %d: %d records, %d program variables\n",
+                      r[kItemProgram], get_be16(r + kProgramRecords), get_be16(r + kProgramVariables));
         *out += line;
         continue;
       }

@@ -18,31 +18,6 @@
 
 namespace {
 
-// Bytes of an item record on disk.
-enum DiskOffset : int {
-  D_PROGRAM = 0, D_SCREEN = 2, D_TYPE = 3, D_ROW = 4, D_COL = 5,
-  // screen header
-  D_LAST_ROW = 13, D_LAST_COL = 14,
-  // program header
-  D_PROGRAM_RECORDS = 8, D_PROGRAM_VARIABLES = 10,
-  // text and line
-  D_HIGHLIGHT = 8, D_TEXT = 10, D_STEP = 9, D_LINE_LAST_ROW = 10, D_LINE_LAST_COL = 11,
-  D_LINE_STRING = 12, D_NUMBER_WIDTH = 34,
-  // field
-  F_NUMBER = 8, F_APPLICATION = 10, F_FILE = 15, F_PART = 16, F_SOURCE = 17, F_WIDTH = 18,
-  F_TYPE = 19, F_DECIMALS = 20, F_ROUNDING = 21, F_STYLE = 22, F_ENTRY = 23, F_DISPLAY = 24,
-  F_JUSTIFY = 25, F_HAS_RULE = 26, F_REPEATS = 28, F_CLASS = 32,
-  // rule
-  R_LOW = 8, R_FILE_APPLICATION = 8, R_FILE = 13, R_LIST_COUNT = 8, R_LIST = 9, R_HIGH = 20,
-  R_VARIABLE = 32, R_KIND = 34,
-  // repetition
-  P_COUNT = 8, P_PAIRS = 9,
-  // look-up
-  L_KEY = 8, L_DESCRIPTION = 10, L_APPLICATION = 12, L_DATA_FILE = 17, L_INDEX_FILE = 18,
-  L_RIGHT = 19,
-};
-constexpr int kPairsPerItem = 12;
-constexpr int kTextPerItem = 25;
 
 using Item = std::array<uint8_t, kScreenItemLength>;
 
@@ -107,11 +82,11 @@ void put_text(Item& item, int offset, const std::string& text, int room) {
 
 Item Compiler::base_item(const Screen& screen, int type, int row, int col) const {
   Item item{};
-  item[D_PROGRAM] = static_cast<uint8_t>(program_ ? program_->number : 0);
-  item[D_SCREEN] = static_cast<uint8_t>(screen.number);
-  item[D_TYPE] = static_cast<uint8_t>(type);
-  item[D_ROW] = static_cast<uint8_t>(row);
-  item[D_COL] = static_cast<uint8_t>(col);
+  item[kItemProgram] = static_cast<uint8_t>(program_ ? program_->number : 0);
+  item[kItemScreen] = static_cast<uint8_t>(screen.number);
+  item[kItemType] = static_cast<uint8_t>(type);
+  item[kItemRow] = static_cast<uint8_t>(row);
+  item[kItemCol] = static_cast<uint8_t>(col);
   return item;
 }
 
@@ -140,9 +115,9 @@ void Compiler::paint_rows(Screen& screen) {
       int last = row;
       while (lone_bar(last + 1, col)) ++last;
       Item item = base_item(screen, ITEM_LINE, row, col);
-      item[D_LINE_LAST_ROW] = static_cast<uint8_t>(last);
-      item[D_LINE_LAST_COL] = static_cast<uint8_t>(col);
-      item[D_LINE_STRING] = '|';
+      item[kLineLastRow] = static_cast<uint8_t>(last);
+      item[kLineLastCol] = static_cast<uint8_t>(col);
+      item[kLineString] = '|';
       screen.texts_and_lines.push_back(item);
       for (int r = row; r <= last; ++r) bars.emplace_back(r, col);
     }
@@ -163,11 +138,11 @@ void Compiler::paint_rows(Screen& screen) {
         return;
       }
       pending.resize(end + 1);
-      for (size_t at = 0; at < pending.size(); at += kTextPerItem) {
-        std::string piece = pending.substr(at, kTextPerItem);
+      for (size_t at = 0; at < pending.size(); at += kTextLength) {
+        std::string piece = pending.substr(at, kTextLength);
         Item item = base_item(screen, ITEM_TEXT, row, static_cast<int>(pending_col + at));
-        item[D_HIGHLIGHT] = h ? 'H' : ' ';
-        put_text(item, D_TEXT, piece, kTextPerItem);
+        item[kItemAttr] = h ? 'H' : ' ';
+        put_text(item, kTextStart, piece, kTextLength);
         screen.texts_and_lines.push_back(item);
       }
       pending.clear();
@@ -196,10 +171,10 @@ void Compiler::paint_rows(Screen& screen) {
         size_t end = col;
         while (end < text.size() && text[end] == '~') ++end;
         Item item = base_item(screen, ITEM_LINE, row, static_cast<int>(col));
-        item[D_HIGHLIGHT] = h ? 'H' : ' ';
-        item[D_LINE_LAST_ROW] = static_cast<uint8_t>(row);
-        item[D_LINE_LAST_COL] = static_cast<uint8_t>(end - 1);
-        item[D_LINE_STRING] = '~';
+        item[kItemAttr] = h ? 'H' : ' ';
+        item[kLineLastRow] = static_cast<uint8_t>(row);
+        item[kLineLastCol] = static_cast<uint8_t>(end - 1);
+        item[kLineString] = '~';
         screen.texts_and_lines.push_back(item);
         col = end;
         continue;
@@ -253,18 +228,18 @@ bool compatible(char screen_type, char dictionary_type) {
 
 void Compiler::field_attributes(int line, Field& field, std::istringstream& words) {
   Item& item = field.item;
-  item[F_WIDTH] = static_cast<uint8_t>(field.width);
-  item[F_TYPE] = 'T';
-  item[F_ROUNDING] = 'N';
-  item[F_STYLE] = 'l';
-  item[F_ENTRY] = 'I';
-  item[F_DISPLAY] = 'D';
-  item[F_JUSTIFY] = 'L';
+  item[kFieldWidth] = static_cast<uint8_t>(field.width);
+  item[kFieldType] = 'T';
+  item[kFieldRounding] = 'N';
+  item[kFieldStyle] = 'l';
+  item[kFieldEntry] = 'I';
+  item[kFieldDisplay] = 'D';
+  item[kFieldJustify] = 'L';
   bool has_source = false;
   std::string key, value;
   while (words >> key) {
     if (key == "nosign") {
-      item[F_DECIMALS] |= 0x80;
+      item[kFieldDecimals] |= 0x80;
       continue;
     }
     if (!(words >> value)) {
@@ -273,8 +248,8 @@ void Compiler::field_attributes(int line, Field& field, std::istringstream& word
     }
     bool ok = true;
     if (key == "var") {
-      put_be16(item.data() + F_NUMBER, static_cast<uint16_t>(number(value, &ok)));
-      item[F_SOURCE] = 'V';
+      put_be16(item.data() + kFieldNumber, static_cast<uint16_t>(number(value, &ok)));
+      item[kFieldSource] = 'V';
       has_source = true;
     } else if (key == "dict") {
       std::string application = "QPAY";
@@ -290,14 +265,14 @@ void Compiler::field_attributes(int line, Field& field, std::istringstream& word
         error(line, "dict of @" + field.tag + " must be [APP:]FF.P.NNN, not " + value);
         continue;
       }
-      put_be16(item.data() + F_NUMBER, static_cast<uint16_t>(fieldno));
-      put_text(item, F_APPLICATION, application, 4);
-      item[F_FILE] = static_cast<uint8_t>(file);
-      item[F_PART] = static_cast<uint8_t>(part);
-      item[F_SOURCE] = 'D';
+      put_be16(item.data() + kFieldNumber, static_cast<uint16_t>(fieldno));
+      put_text(item, kFieldApplication, application, 4);
+      item[kFieldFile] = static_cast<uint8_t>(file);
+      item[kFieldPart] = static_cast<uint8_t>(part);
+      item[kFieldSource] = 'D';
       has_source = true;
     } else if (key == "type" && one_of(value, "CTDFILJY")) {
-      item[F_TYPE] = static_cast<uint8_t>(value[0]);
+      item[kFieldType] = static_cast<uint8_t>(value[0]);
     } else if (key == "width") {
       // A field narrower than its marker (a one-character field has no room for its tag)
       // takes the marker's first columns.
@@ -307,38 +282,38 @@ void Compiler::field_attributes(int line, Field& field, std::istringstream& word
                         std::to_string(field.width) + ")");
       else if (ok)
         field.width = w;
-      item[F_WIDTH] = static_cast<uint8_t>(field.width);
+      item[kFieldWidth] = static_cast<uint8_t>(field.width);
     } else if (key == "dec") {
-      item[F_DECIMALS] = static_cast<uint8_t>((item[F_DECIMALS] & 0x80) | number(value, &ok));
+      item[kFieldDecimals] = static_cast<uint8_t>((item[kFieldDecimals] & 0x80) | number(value, &ok));
     } else if (key == "class") {
-      item[F_CLASS] = static_cast<uint8_t>(number(value, &ok));
+      item[kFieldDecimalClass] = static_cast<uint8_t>(number(value, &ok));
     } else if (key == "round" && one_of(value, "NUC")) {
-      item[F_ROUNDING] = static_cast<uint8_t>(value[0]);
+      item[kFieldRounding] = static_cast<uint8_t>(value[0]);
     } else if (key == "style" && one_of(value, "HhLlP")) {
-      item[F_STYLE] = static_cast<uint8_t>(value[0]);
+      item[kFieldStyle] = static_cast<uint8_t>(value[0]);
     } else if (key == "entry" && one_of(value, "IMV-")) {
-      item[F_ENTRY] = static_cast<uint8_t>(value[0] == '-' ? ' ' : value[0]);
+      item[kFieldEntry] = static_cast<uint8_t>(value[0] == '-' ? ' ' : value[0]);
     } else if (key == "display" && one_of(value, "DZ-")) {
-      item[F_DISPLAY] = static_cast<uint8_t>(value[0] == '-' ? ' ' : value[0]);
+      item[kFieldDisplay] = static_cast<uint8_t>(value[0] == '-' ? ' ' : value[0]);
     } else if (key == "justify" && one_of(value, "LR-")) {
-      item[F_JUSTIFY] = static_cast<uint8_t>(value[0] == '-' ? ' ' : value[0]);
+      item[kFieldJustify] = static_cast<uint8_t>(value[0] == '-' ? ' ' : value[0]);
     } else {
       ok = false;
     }
     if (!ok) error(line, "bad attribute " + key + " " + value + " of @" + field.tag);
   }
   if (!has_source) error(line, "@" + field.tag + " needs var N or dict FF.P.NNN");
-  if (item[F_SOURCE] == 'D') {
+  if (item[kFieldSource] == 'D') {
     char type = 0;
     int length = 0;
-    std::string application(reinterpret_cast<const char*>(item.data() + F_APPLICATION), 4);
-    int fieldno = get_be16(item.data() + F_NUMBER);
-    if (!dictionary_(application, item[F_FILE], item[F_PART], fieldno, &type, &length)) {
+    std::string application(reinterpret_cast<const char*>(item.data() + kFieldApplication), 4);
+    int fieldno = get_be16(item.data() + kFieldNumber);
+    if (!dictionary_(application, item[kFieldFile], item[kFieldPart], fieldno, &type, &length)) {
       error(line, "@" + field.tag + ": the dictionary has no field " + std::to_string(fieldno) +
-                      " in file " + std::to_string(item[F_FILE]) + " part " +
-                      std::to_string(item[F_PART]));
-    } else if (!compatible(static_cast<char>(item[F_TYPE]), type)) {
-      error(line, "@" + field.tag + ": type " + std::string(1, static_cast<char>(item[F_TYPE])) +
+                      " in file " + std::to_string(item[kFieldFile]) + " part " +
+                      std::to_string(item[kFieldPart]));
+    } else if (!compatible(static_cast<char>(item[kFieldType]), type)) {
+      error(line, "@" + field.tag + ": type " + std::string(1, static_cast<char>(item[kFieldType])) +
                       " does not fit dictionary type " + std::string(1, type));
     } else if (type == 'T' && length != field.width) {
       error(line, "@" + field.tag + ": width " + std::to_string(field.width) +
@@ -359,15 +334,15 @@ void Compiler::rule(int line, Screen& screen, const std::string& tag, std::istri
   words >> kind;
   bool ok = true;
   if (kind == "range" && words >> a >> b && a.size() <= 12 && b.size() <= 12) {
-    put_text(item, R_LOW, a, 12);
-    put_text(item, R_HIGH, b, 12);
-    item[R_KIND] = 'R';
+    put_text(item, kRuleLow, a, 12);
+    put_text(item, kRuleHigh, b, 12);
+    item[kRuleKind] = 'R';
   } else if (kind == "limits" && words >> a >> b >> c >> d && c == "var" && a.size() <= 12 &&
              b.size() <= 12) {
-    put_text(item, R_LOW, a, 12);
-    put_text(item, R_HIGH, b, 12);
-    put_be16(item.data() + R_VARIABLE, static_cast<uint16_t>(number(d, &ok)));
-    item[R_KIND] = 'F';
+    put_text(item, kRuleLow, a, 12);
+    put_text(item, kRuleHigh, b, 12);
+    put_be16(item.data() + kRuleVariable, static_cast<uint16_t>(number(d, &ok)));
+    item[kRuleKind] = 'F';
   } else if (kind == "list" && words >> a) {
     std::string list;
     int count = 0;
@@ -381,9 +356,9 @@ void Compiler::rule(int line, Screen& screen, const std::string& tag, std::istri
       error(line, "list of @" + tag + " longer than 25 characters");
       return;
     }
-    item[R_LIST_COUNT] = static_cast<uint8_t>(count);
-    put_text(item, R_LIST, list, 25);
-    item[R_KIND] = 'S';
+    item[kRuleListCount] = static_cast<uint8_t>(count);
+    put_text(item, kRuleListValues, list, 25);
+    item[kRuleKind] = 'S';
   } else if (kind == "file") {
     std::vector<std::string> rest;
     while (words >> a) rest.push_back(a);
@@ -398,9 +373,9 @@ void Compiler::rule(int line, Screen& screen, const std::string& tag, std::istri
       error(line, "rule file of @" + tag + " must be: file [APP] NN key|exists|record|record-nonzero");
       return;
     }
-    put_text(item, R_FILE_APPLICATION, application, 4);
-    item[R_FILE] = static_cast<uint8_t>(number(rest[0], &ok));
-    item[R_KIND] = static_cast<uint8_t>(kinds.at(rest[1]));
+    put_text(item, kRuleApplication, application, 4);
+    item[kRuleFile] = static_cast<uint8_t>(number(rest[0], &ok));
+    item[kRuleKind] = static_cast<uint8_t>(kinds.at(rest[1]));
   } else {
     ok = false;
   }
@@ -408,7 +383,7 @@ void Compiler::rule(int line, Screen& screen, const std::string& tag, std::istri
     error(line, "bad rule for @" + tag);
     return;
   }
-  field->item[F_HAS_RULE] = 'Y';
+  field->item[kFieldHasRule] = 'Y';
   screen.rules.push_back(item);
 }
 
@@ -424,22 +399,22 @@ void Compiler::lookup(int line, Screen& screen, const std::string& tag,
   bool ok = true;
   while (ok && words >> key) {
     if (key == "right") {
-      item[L_RIGHT] = 'R';
+      item[kLookupJustify] = 'R';
       continue;
     }
     if (!(words >> value)) {
       ok = false;
       break;
     }
-    if (key == "key") put_be16(item.data() + L_KEY, static_cast<uint16_t>(number(value, &ok)));
+    if (key == "key") put_be16(item.data() + kLookupKey, static_cast<uint16_t>(number(value, &ok)));
     else if (key == "desc")
-      put_be16(item.data() + L_DESCRIPTION, static_cast<uint16_t>(number(value, &ok)));
-    else if (key == "file") item[L_DATA_FILE] = static_cast<uint8_t>(number(value, &ok));
-    else if (key == "index") item[L_INDEX_FILE] = static_cast<uint8_t>(number(value, &ok));
-    else if (key == "app" && value.size() == 4) put_text(item, L_APPLICATION, value, 4);
+      put_be16(item.data() + kLookupDescription, static_cast<uint16_t>(number(value, &ok)));
+    else if (key == "file") item[kLookupDataFile] = static_cast<uint8_t>(number(value, &ok));
+    else if (key == "index") item[kLookupIndexFile] = static_cast<uint8_t>(number(value, &ok));
+    else if (key == "app" && value.size() == 4) put_text(item, kLookupApplication, value, 4);
     else ok = false;
   }
-  if (!ok || item[L_DATA_FILE] == 0) {
+  if (!ok || item[kLookupDataFile] == 0) {
     error(line, "bad look-up for @" + tag);
     return;
   }
@@ -478,14 +453,14 @@ void Compiler::repeat(int line, Screen& screen, const std::string& tag,
                                           std::to_string(c) + " lies outside the screen");
   for (size_t at = 0; at < pairs.size(); at += kPairsPerItem) {
     Item item = base_item(screen, ITEM_REPEAT, field->row, field->col);
-    item[P_COUNT] = static_cast<uint8_t>(pairs.size());
+    item[kRepeatCount] = static_cast<uint8_t>(pairs.size());
     for (size_t k = 0; k < kPairsPerItem && at + k < pairs.size(); ++k) {
-      item[P_PAIRS + 2 * k] = static_cast<uint8_t>(pairs[at + k].first);
-      item[P_PAIRS + 2 * k + 1] = static_cast<uint8_t>(pairs[at + k].second);
+      item[kRepeatPairs + 2 * k] = static_cast<uint8_t>(pairs[at + k].first);
+      item[kRepeatPairs + 2 * k + 1] = static_cast<uint8_t>(pairs[at + k].second);
     }
     screen.repeats.push_back(item);
   }
-  put_be32(field->item.data() + F_REPEATS, 1);
+  put_be32(field->item.data() + kFieldRepeats, 1);
 }
 
 void Compiler::finish_screen() {
@@ -625,49 +600,46 @@ bool Compiler::write(const char* output) {
     int variables = 0;
     for (Screen& s : program.screens) {
       Item head{};
-      head[D_PROGRAM] = static_cast<uint8_t>(p);
-      head[D_SCREEN] = static_cast<uint8_t>(s.number);
-      head[D_TYPE] = ITEM_SCREEN;
-      head[D_ROW] = static_cast<uint8_t>(s.top);
-      head[D_COL] = static_cast<uint8_t>(s.left);
-      head[D_LAST_ROW] = static_cast<uint8_t>(s.bottom);
-      head[D_LAST_COL] = static_cast<uint8_t>(s.right);
+      head[kItemProgram] = static_cast<uint8_t>(p);
+      head[kItemScreen] = static_cast<uint8_t>(s.number);
+      head[kItemType] = ITEM_SCREEN;
+      head[kItemRow] = static_cast<uint8_t>(s.top);
+      head[kItemCol] = static_cast<uint8_t>(s.left);
+      head[kScreenLastRow] = static_cast<uint8_t>(s.bottom);
+      head[kScreenLastCol] = static_cast<uint8_t>(s.right);
       records.push_back(head);
       for (auto& item : s.texts_and_lines) records.push_back(item);
       for (auto& field : s.fields) {
         records.push_back(field.item);
-        if (field.item[F_SOURCE] == 'V') ++variables;
+        if (field.item[kFieldSource] == 'V') ++variables;
       }
       for (auto& item : s.rules) records.push_back(item);
       for (auto& item : s.repeats) records.push_back(item);
       for (auto& item : s.lookups) records.push_back(item);
     }
     Item& head = records[header_at];
-    head[D_PROGRAM] = static_cast<uint8_t>(p);
-    head[D_TYPE] = ITEM_SCREEN;
-    put_be16(head.data() + D_PROGRAM_RECORDS, static_cast<uint16_t>(records.size() - header_at));
-    put_be16(head.data() + D_PROGRAM_VARIABLES, static_cast<uint16_t>(variables));
+    head[kItemProgram] = static_cast<uint8_t>(p);
+    head[kItemType] = ITEM_SCREEN;
+    put_be16(head.data() + kProgramRecords, static_cast<uint16_t>(records.size() - header_at));
+    put_be16(head.data() + kProgramVariables, static_cast<uint16_t>(variables));
   }
   const int32_t n = static_cast<int32_t>(records.size() - 1);
-  const int groups = starts.empty() ? 0 : starts.rbegin()->first / 8 + 1;
+  const int groups = starts.empty() ? 0 : starts.rbegin()->first / kStartsPerRecord + 1;
   for (int g = 0; g < groups; ++g) {
     Item index{};
     index.fill(0xFF);
     bool any = false;
-    for (int k = 0; k < 8; ++k) {
-      auto it = starts.find(8 * g + k);
+    for (int k = 0; k < kStartsPerRecord; ++k) {
+      auto it = starts.find(kStartsPerRecord * g + k);
       if (it == starts.end()) continue;
       if (!any) index.fill(0);
       any = true;
-      put_be32(index.data() + 4 * k, it->second);
+      put_be32(index.data() + kStartLength * k, it->second);
     }
     records.push_back(index);
   }
   RecordHeader header{1, n, n, n};
-  put_be32(records[0].data() + 0, header.next_free);
-  put_be32(records[0].data() + 4, header.in_use);
-  put_be32(records[0].data() + 8, header.capacity);
-  put_be32(records[0].data() + 12, header.last_used);
+  encode_record_header(header, records[0].data());
 
   char name[256];
   std::snprintf(name, sizeof name, "%s", output);

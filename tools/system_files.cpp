@@ -6,6 +6,7 @@
 #include "core/station.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
+#include "records/record_file.h"
 #include "records/system_table.h"
 #include "tools/company_files.h"
 #include "tools/file_writer.h"
@@ -52,8 +53,10 @@ int16_t write_application_table(const std::map<std::string, std::string>& compan
   std::vector<std::string> records;
   for (const auto& [application, company] : companies) {
     std::string r(kApplicationRecordLength, '\0');
-    std::memcpy(&r[0], application.data(), std::min<size_t>(4, application.size()));
-    for (int s = 0; s < kStations; ++s) std::memcpy(&r[5 + 3 * s], company.data(), std::min<size_t>(2, company.size()));
+    std::memcpy(&r[APP_CODE], application.data(), std::min<size_t>(APP_CODE_LENGTH - 1, application.size()));
+    for (int s = 0; s < kStations; ++s)
+      std::memcpy(&r[APP_SLOTS + APP_SLOT_LENGTH * s], company.data(),
+                  std::min<size_t>(APP_SLOT_LENGTH - 1, company.size()));
     records.push_back(r);
   }
   return write_sorted_file(application_table_path(), kApplicationRecordLength, records);
@@ -85,7 +88,7 @@ int16_t read_path_table(std::map<int, std::string>& directories) {
   int16_t rc = read_all_records(path_table_path(), kPathRecordLength, records);
   if (rc != 0) return rc;
   if (records.empty()) return 0;
-  int32_t last = get_be32(&records[0][12]);
+  int32_t last = get_be32(&records[0][HDR_LAST_USED]);
   for (int32_t n = 1; n <= last && static_cast<size_t>(n) < records.size(); ++n)
     directories[n] = std::string(records[n].c_str(), strnlen(records[n].c_str(), kPathRecordLength));
   return 0;

@@ -81,8 +81,8 @@ std::vector<Record> dictionary_records(const std::vector<FileSpec>& files) {
     r[DICT_PATH_INDEX] = f.path_index;
     r[DICT_KIND] = static_cast<uint8_t>(f.kind);
     for (size_t k = 0; k < f.keys.size() && k < kDictionaryKeyEntries; ++k) {
-      r[DICT_KEY_TABLE + 2 * k] = f.keys[k].first;
-      r[DICT_KEY_TABLE + 2 * k + 1] = static_cast<uint8_t>(f.keys[k].second);
+      r[DICT_KEY_TABLE + DICT_KEY_ENTRY_SIZE * k + DICT_KEY_FILE] = f.keys[k].first;
+      r[DICT_KEY_TABLE + DICT_KEY_ENTRY_SIZE * k + DICT_KEY_KIND] = static_cast<uint8_t>(f.keys[k].second);
     }
     out.push_back(r);
     append_blocks(out, f.number, 1, f.header_fields);
