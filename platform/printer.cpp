@@ -66,14 +66,22 @@ int start_pipe(const char* command, int* child_pid) {
   return ends[1];
 }
 
+bool standard_printer(const char* device) {
+  return strcmp(device, "LPT1") == 0 || strcmp(device, "PRN") == 0;
+}
+
 }  // namespace
+
+bool printer_configured(const char* device) {
+  const char* target = getenv(device);
+  return (target != nullptr && *target != '\0') || (standard_printer(device) && on_path("lp"));
+}
 
 int printer_connect(const char* device, int* child_pid) {
   *child_pid = -1;
   const char* target = getenv(device);
   if (target == nullptr || *target == '\0') {
-    bool standard = strcmp(device, "LPT1") == 0 || strcmp(device, "PRN") == 0;
-    if (standard && on_path("lp")) return start_pipe("lp", child_pid);
+    if (standard_printer(device) && on_path("lp")) return start_pipe("lp", child_pid);
     return fail(ENOENT);
   }
   if (target[0] == '|') return start_pipe(target + 1, child_pid);

@@ -14,6 +14,10 @@ namespace platform {
 // command has died fails with EPIPE.
 int16_t printer_open(const char* device);
 
+// True when the device has somewhere to print: its variable is set, or it is LPT1 or PRN
+// and `lp` is on PATH.
+bool printer_configured(const char* device);
+
 // The host side of printer_open: gives a descriptor open for writing and sets *child_pid
 // to the command's process (-1 for a file or device), or gives -1 with the error kept.
 int printer_connect(const char* device, int* child_pid);

@@ -157,3 +157,14 @@ void* pool_alloc_or_die(uint16_t size, int16_t site) {
   if (block == nullptr) out_of_memory(site, size);
   return block;
 }
+
+void* pool_alloc_aligned(uint32_t size, uint32_t alignment, void** block) {
+  *block = nullptr;
+  const uint32_t bytes = size + alignment - 1;
+  if (size > UINT16_MAX || bytes > UINT16_MAX) return nullptr;
+  *block = pool_alloc(static_cast<uint16_t>(bytes));
+  if (*block == nullptr) return nullptr;
+  std::memset(*block, 0, bytes);
+  const auto address = reinterpret_cast<uintptr_t>(*block);
+  return reinterpret_cast<void*>((address + alignment - 1) & ~uintptr_t{alignment - 1});
+}

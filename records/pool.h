@@ -34,6 +34,12 @@ void pool_reset();
 [[noreturn]] void out_of_memory(int16_t site, uint16_t size);
 // pool_alloc that ends through out_of_memory(site, size) when nothing fits.
 void* pool_alloc_or_die(uint16_t size, int16_t site);
+// A zeroed area of `size` bytes that starts at a multiple of `alignment` (a power of two, at
+// most 16) inside a block taken that much larger: for tables of pointers or doubles. Gives
+// the area and sets *block to what pool_free takes; null (and *block null) when the block
+// would be larger than 16 bits can count or no block fits. Sizes are counted in 32 bits, so
+// a table computed too large never wraps around into a small block.
+void* pool_alloc_aligned(uint32_t size, uint32_t alignment, void** block);
 
 // Marks an in-use block free without merging, leaving the pool fragmented as a merge
 // would find it (tests of the second allocation pass).

@@ -263,6 +263,12 @@ int16_t key_read() {
   }
 }
 
+bool key_waiting() {
+  ScreenState& s = screen_state();
+  if (!s.started) station_number();
+  return s.pushback != 0 || keys.replay > 0 || console_port().key_available();
+}
+
 void key_discard_pending() {
   ScreenState& s = screen_state();
   s.pushback = 0;

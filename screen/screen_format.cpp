@@ -20,8 +20,6 @@
 #include "records/pool.h"
 #include "records/record_file.h"
 
-ReportBinder report_binder = nullptr;
-
 namespace {
 
 constexpr int16_t kContextLoad = 63;
@@ -37,6 +35,7 @@ constexpr int kDecimalClasses = 5;
 constexpr int kReadChunk = 256;       // item records read per file-service call
 
 LayoutControl layout;
+LayoutControl report_block{-1, -1, -1, nullptr, nullptr, nullptr, 0, 0xFF};
 
 bool program_header_of(const uint8_t* record, uint8_t program) {
   return !is_free_mark(record, kScreenItemLength) && record[kItemProgram] == program &&
@@ -61,19 +60,13 @@ int32_t locate_program(int32_t n, uint8_t program, uint8_t* record, int16_t hand
   return found == 0 ? -kNoProgram : found;
 }
 
-// Pool blocks follow 6-byte headers; items hold pointers and slots hold doubles, so both
-// start at the next multiple of their alignment inside a block allocated that much larger.
-constexpr int32_t kAlignment = alignof(ScreenItem);
+// Items hold pointers and slots hold doubles: both start at their alignment in their blocks.
+constexpr uint32_t kAlignment = alignof(ScreenItem);
 
-void* aligned_pool_block(int32_t bytes) {
-  int32_t size = bytes + kAlignment;
-  if (size > UINT16_MAX) out_of_memory(kContextLoad, UINT16_MAX);
-  return pool_alloc_or_die(static_cast<uint16_t>(size), kContextLoad);
-}
-
-void* aligned(void* block) {
-  auto address = reinterpret_cast<uintptr_t>(block);
-  return reinterpret_cast<void*>((address + kAlignment - 1) / kAlignment * kAlignment);
+void* aligned_pool_block(int32_t bytes, void** block) {
+  void* area = pool_alloc_aligned(static_cast<uint32_t>(bytes), kAlignment, block);
+  if (area == nullptr) out_of_memory(kContextLoad, bytes > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(bytes));
+  return area;
 }
 
 void fill_end_marker(ScreenItem* item) {
@@ -136,17 +129,54 @@ int16_t find_variable(int16_t screen, int16_t number, ScreenItem** found) {
   return show_message(kContextBind, kNoVariable, "");
 }
 
+// The print layout's program fields `number` of `band`: with `store` every one of them is
+// bound to *pointer, else *pointer receives the first one's. In memory the band's items are
+// searched, on disk its value entries. Gives 0, 42, 46 (shown) or 1 (no value entry).
+int16_t report_value(int16_t band, int16_t number, void** pointer, bool store) {
+  const LayoutControl& block = report_block;
+  if (block.items == nullptr && block.variable_entries != nullptr) {
+    for (LayoutValueEntry* e = block.variable_entries; e->marker != kValueEntryEnd; ++e) {
+      if (e->band != band || e->field != layout_field_key(static_cast<uint16_t>(number))) continue;
+      if (store) e->value = *pointer;
+      else *pointer = e->value;
+      return 0;
+    }
+    return 1;
+  }
+  ScreenItem* first = nullptr;
+  if (block.items != nullptr && band >= 0 && band < kEndScreen)
+    for (ScreenItem* item = block.items; item->screen != kEndScreen && first == nullptr; ++item)
+      if (item->screen == band && item->type == ITEM_FIELD) first = item;
+  if (first == nullptr) return show_message(kContextBind, kNoField, "");
+  bool found = false;
+  for (ScreenItem* item = first; item->screen == band; ++item) {
+    if (!variable_field(*item) || get_be16(&item->at(kFieldNumber)) != static_cast<uint16_t>(number))
+      continue;
+    if (!found && !store) *pointer = item->value;
+    if (store) item->value = *pointer;
+    found = true;
+  }
+  return found ? 0 : show_message(kContextBind, kNoVariable, "");
+}
+
 }  // namespace
 
 LayoutControl& screen_layout() { return layout; }
 
+LayoutControl& report_layout() { return report_block; }
+
 void reset_screen_layout() {
   layout.handle = -1;
+  layout.output_handle = -1;
   layout.count = -1;
   layout.items = nullptr;
   layout.variable_entries = nullptr;
   layout.value_slots = nullptr;
   layout.device = 0xFF;
+}
+
+void reset_report_layout() {
+  report_block = LayoutControl{-1, -1, -1, nullptr, nullptr, nullptr, 0, 0xFF};
 }
 
 int16_t load_screen_formats() {
@@ -184,8 +214,9 @@ int16_t load_screen_formats() {
   int32_t records = get_be16(record + kProgramRecords);
   if (records < 1) records = 1;
   if (records > n - start + 1) records = n - start + 1;
-  void* table_block = aligned_pool_block((records + 2) * static_cast<int32_t>(sizeof(ScreenItem)));
-  auto* table = static_cast<ScreenItem*>(aligned(table_block));
+  void* table_block = nullptr;
+  auto* table = static_cast<ScreenItem*>(
+      aligned_pool_block((records + 2) * static_cast<int32_t>(sizeof(ScreenItem)), &table_block));
   int32_t taken = 0;
   result = read_items(start, records, app.program_number, handle, table, &taken);
   if (result != 0) {
@@ -200,7 +231,8 @@ int16_t load_screen_formats() {
   int32_t declared = get_be16(record + kProgramVariables);
   if (declared > variables) variables = declared;
   int32_t slot_bytes = variables * kSlotBytes + 16;
-  auto* slots = static_cast<uint8_t*>(aligned(aligned_pool_block(slot_bytes)));
+  void* slot_block = nullptr;
+  auto* slots = static_cast<uint8_t*>(aligned_pool_block(slot_bytes, &slot_block));
   std::memset(slots, 0, static_cast<size_t>(slot_bytes));
   uint8_t* next_slot = slots;
   for (int32_t i = 0; i < taken; ++i) {
@@ -238,11 +270,7 @@ ScreenItem* find_item(int16_t screen, int16_t type) {
 }
 
 int16_t bind_value(char kind, int16_t screen, int16_t number, void* pointer) {
-  if (kind == 'R') {
-    if (report_binder == nullptr) return show_message(kContextBind, kNoField, "");
-    void* found = nullptr;
-    return report_binder(screen, number, pointer, &found);
-  }
+  if (kind == 'R') return report_value(screen, number, &pointer, true);
   ScreenItem* item;
   int16_t result = find_variable(screen, number, &item);
   if (result == 0) item->value = pointer;
@@ -252,11 +280,7 @@ int16_t bind_value(char kind, int16_t screen, int16_t number, void* pointer) {
 void* value_pointer(char kind, int16_t screen, int16_t number) {
   if (kind == 'R') {
     void* found = nullptr;
-    if (report_binder == nullptr) {
-      show_message(kContextBind, kNoField, "");
-      return nullptr;
-    }
-    return report_binder(screen, number, nullptr, &found) == 0 ? found : nullptr;
+    return report_value(screen, number, &found, false) == 0 ? found : nullptr;
   }
   ScreenItem* item;
   return find_variable(screen, number, &item) == 0 ? item->value : nullptr;

@@ -116,29 +116,49 @@ struct ScreenItem {
   const uint8_t& at(int b) const { return data[b - 8]; }
 };
 
-// Layout control block of kind 'S' (screens). Unusable (items null) until loaded.
+// Layout control blocks: kind 'S' holds the running program's screens, kind 'R' the print
+// layout of a report (the report engine loads and frees it). Both are unusable (items and
+// value entries null) until loaded; program_start resets both.
+struct LayoutValueEntry;
 struct LayoutControl {
-  int16_t handle;         // -1 once the layout is in memory (or when unusable)
-  int32_t count;          // item records N
+  int16_t handle;         // S: -1 once in memory. R: the print layout file kept open (disk
+                          // mode), -1 when the layout is in memory or no file is open
+  int16_t output_handle;  // R: the report's output file, 255 chosen but not open, -1 none
+  int32_t count;          // S: item records N. R: records of the print layout file
   ScreenItem* items;      // ended by an item with screen 255; null when unusable
-  void* variable_entries;
+  LayoutValueEntry* variable_entries;   // R in disk mode: the bindable values; else null
   uint8_t* value_slots;
   int32_t value_slot_bytes;   // the slots' size in bytes
   uint8_t device;
 };
 LayoutControl& screen_layout();
+LayoutControl& report_layout();
 // Each field's own value slot holds 8 bytes; a text stored there is cut to 7 characters.
 constexpr int kValueSlotBytes = 8;
 // True when `pointer` is a field's own value slot (the variable was never bound).
 bool is_own_value_slot(const void* pointer);
-// Makes the block unusable (at program end, when the pool is discarded, and in tests).
+// Make the block unusable (at program start and end, when the pool is discarded, and in
+// tests). The 'R' block is reset to its all-0xFF state: handles -1, device 0xFF.
 void reset_screen_layout();
+void reset_report_layout();
 
-// The print layouts' binding, set by the report engine: stores (or, with pointer null,
-// looks up) the pointer of band `band`'s program field `number`. Gives 0 and the bound
-// pointer in *found, or the message number it showed. Null while no report engine runs.
-using ReportBinder = int16_t (*)(int16_t band, int16_t number, void* pointer, void** found);
-extern ReportBinder report_binder;
+// Value entry of a print layout kept on disk (kind 'R' in disk mode): one for each band and
+// program field number, pointing to the value that band prints for that number. The table
+// ends with an entry whose marker is 0xFF.
+struct LayoutValueEntry {
+  uint8_t marker;       // 'V'
+  uint8_t band;
+  uint8_t field;        // field numbers above 255 count as 255
+  uint8_t width;
+  uint8_t decimals;
+  uint8_t option;       // 'S' for a text value, else the field's format option
+  void* value;          // the default value slot, or the bound variable
+};
+constexpr uint8_t kValueEntryEnd = 0xFF;
+// The field number a print layout's value entries and value slots know a field by.
+constexpr uint8_t layout_field_key(uint16_t number) {
+  return number > 255 ? 255 : static_cast<uint8_t>(number);
+}
 
 // Loads the running program's items. Gives 0; or the failure code after showing it: the
 // open (context 63, text "%4sSCFM.DAT"), the header read (72), 44 when no program header
@@ -146,9 +166,11 @@ extern ReportBinder report_binder;
 // fatal (context 63). Items of another program, free records and records past N are never
 // taken into the table; more variable items than the header counts still get slots.
 int16_t load_screen_formats();
-// Kind 'S' binds the program variable `number` of the screen to `pointer`; 'R' the same in
-// the print layout. Gives 0, 42 (the screen has no field, context 79) or 46 (no field has
-// the number, context 79), with nothing changed on failure.
+// Kind 'S' binds the program variable `number` of the screen to `pointer`; kind 'R' binds
+// every program field `number` of band `screen` of the print layout (so that fields sharing
+// a number print one value). Gives 0, 42 (the screen or band has no field, or no layout is
+// loaded; context 79) or 46 (no field has the number, context 79), with nothing changed on
+// failure; for a print layout kept on disk 1 (no message) when no value entry matches.
 int16_t bind_value(char kind, int16_t screen, int16_t number, void* pointer);
 // The bound pointer, or null after the same messages as bind_value.
 void* value_pointer(char kind, int16_t screen, int16_t number);
@@ -170,6 +192,17 @@ void show_fields(int16_t screen, int16_t occurrence);
 // other than D, Z). Gives 0; 12 when a dictionary field's file is not open (shown, context
 // 38); or the failed field_get's result (not shown).
 int16_t show_field(ScreenItem* item, int16_t row, int16_t col);
+// Room for any field's value read from a record: a text of up to 255 characters and its
+// zero, or a number.
+union FieldBuffer {
+  double real;
+  int32_t long_value;
+  char text[258];
+};
+// The value a field item shows: its program variable, or its dictionary field read from the
+// open file into `buffer`. Gives 0 with the value's address in *value; 12 when the field's
+// file is not open, or field_get's result (nothing is shown).
+int16_t field_item_value(const ScreenItem* item, FieldBuffer* buffer, const void** value);
 // Width-many blanks in ATTR_PROMPT at every field of the screen at the occurrence.
 void clear_fields(int16_t screen, int16_t occurrence);
 // Blanks the screen's rectangle in ATTR_NORMAL.

@@ -81,19 +81,20 @@ void paint_line(ScreenItem* item) {
                     clipped(kColumns, item->col), number);
 }
 
-// Copies the value of a dictionary field into `value`. Gives 0, 12 (shown) or field_get's
-// result.
-int16_t fetch_dictionary_value(const ScreenItem* item, void* value) {
+}  // namespace
+
+int16_t field_item_value(const ScreenItem* item, FieldBuffer* buffer, const void** value) {
+  *value = item->value;
+  if (item->at(kFieldSource) == 'V') return 0;
+  *value = buffer;
   char application[5];
   std::memcpy(application, &item->at(kFieldApplication), 4);
   application[4] = '\0';
   int16_t handle = find_open_file(application, "00", item->at(kFieldFile));
-  if (handle < 0) return show_message(kContextNoFile, kFileNotOpen, "");
+  if (handle < 0) return kFileNotOpen;
   return field_get(item->at(kFieldPart), static_cast<int16_t>(get_be16(&item->at(kFieldNumber))),
-                   value, handle);
+                   buffer, handle);
 }
-
-}  // namespace
 
 int16_t field_attr(const ScreenItem* item) {
   uint8_t style = item->at(kFieldStyle);
@@ -119,21 +120,13 @@ int16_t show_field(ScreenItem* item, int16_t row, int16_t col) {
   on_screen = on_screen && on_grid(row, col);
   int16_t width = item->at(kFieldWidth);
   if (on_screen) screen_print_at(row, col, field_attr(item), "%*r", clipped(width, col), ' ');
-  // Large enough for any dictionary field (a text of up to 255 characters and its zero).
-  union {
-    double real;
-    int32_t long_value;
-    char text[258];
-  } value{};
-  const void* source = &value;
+  FieldBuffer buffer{};
+  const void* source = nullptr;
+  int16_t result = field_item_value(item, &buffer, &source);
+  if (result == kFileNotOpen) return show_message(kContextNoFile, kFileNotOpen, "");
+  if (result != 0) return result;
   char type = static_cast<char>(item->at(kFieldType));
   bool variable = item->at(kFieldSource) == 'V';
-  if (variable) {
-    source = item->value;
-  } else {
-    int16_t result = fetch_dictionary_value(item, &value);
-    if (result != 0) return result;
-  }
   format_field_value(FieldValue{type, source, variable}, scratch_text, width,
                      item->at(kFieldDecimals), static_cast<char>(item->at(kFieldRounding)),
                      static_cast<char>(display), 0);

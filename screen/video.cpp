@@ -238,6 +238,11 @@ void screen_flush() {
   port.flush();
 }
 
+void screen_pass_through(const char* bytes, int length) {
+  screen_flush();
+  if (length > 0) console_port().write(bytes, length);
+}
+
 void screen_clear_line(int16_t row) {
   ScreenState& s = screen_state();
   screen_goto(row, 0);
@@ -250,7 +255,11 @@ void screen_clear_line(int16_t row) {
   screen_flush();
 }
 
-void screen_reset() {
+namespace {
+
+// Clears the whole screen, its shadow and every pop-up; the terminal by its sequence at
+// `clear` of the station record.
+void reset_screen_with(int clear) {
   ScreenState& s = screen_state();
   screen_set_attr(ATTR_NORMAL);
   free_popups();
@@ -266,10 +275,19 @@ void screen_reset() {
   } else {
     screen_goto(0, 0);
     screen_set_attr(ATTR_FRAME);
-    send_station_sequence(ST_CLEAR);
+    send_station_sequence(clear);
   }
   screen_flush();
   s.shadow_level = 1;
+}
+
+}  // namespace
+
+void screen_reset() { reset_screen_with(ST_CLEAR); }
+
+void screen_clear_listing() {
+  reset_screen_with(station_record[ST_LIST_CLEAR] != 0 ? ST_LIST_CLEAR : ST_CLEAR);
+  screen_set_attr(ATTR_NORMAL);
 }
 
 void reset_screen_for_tests() {

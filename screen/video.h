@@ -52,8 +52,16 @@ void screen_write(const uint8_t* text, int length);
 // runs of one attribute; a character below 32 (a cell never drawn on) shows as a blank.
 void screen_write_cells(const uint16_t* cells, int count);
 void screen_flush();
+// Sends bytes to the terminal itself, past the display and its shadow, after the screen
+// output waiting before them: the auxiliary port's text between the station's port-on and
+// port-off sequences, which the terminal hands to its printer. They go out with the next
+// flush.
+void screen_pass_through(const char* bytes, int length);
 void screen_clear_line(int16_t row);
 void screen_reset();
+// The same for a listing: on a terminal by the station's list-clear sequence (its clear
+// sequence when it has none); the cursor home in the normal attribute.
+void screen_clear_listing();
 // Window-stack initialisation at the first station_number call: record 0 is the whole
 // screen over the cleared static shadow, no pop-up is open.
 void init_window_stack();
@@ -73,6 +81,9 @@ void screen_repaint_from_shadows();
 int16_t key_get(int16_t mode);
 // One translated key.
 int16_t key_read();
+// True when a key is waiting: a byte taken by a poll, a sequence being replayed, or one
+// the console holds. Nothing is read.
+bool key_waiting();
 // Discards every key waiting (the message window's bell).
 void key_discard_pending();
 

@@ -133,6 +133,7 @@ int16_t program_start() {
   }
   screen_set_attr(ATTR_NORMAL);
   reset_screen_layout();
+  reset_report_layout();
   if (!preloaded_messages_loaded()) load_preloaded_messages();
   copy_text(scratch_text, 9, working_date());
   validate_date();
