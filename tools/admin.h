@@ -10,6 +10,7 @@
 #include "tools/dictionary_source.h"
 #include "tools/help_source.h"
 #include "tools/message_source.h"
+#include "tools/screen_source.h"
 #include "tools/station_source.h"
 
 using Args = std::vector<std::string>;
@@ -34,6 +35,15 @@ bool load_sources(const std::string& directory, bool with_demo, Sources& out);
 // Loads only the companies and the dictionaries they name (what a file check needs), as
 // load_sources; the other members of `out` stay empty.
 bool load_company_sources(const std::string& directory, Sources& out);
+// The dictionaries' answer to the screen and layout compilers: a field's type and length.
+DictionaryLookup dictionary_lookup(const Sources& src);
+// The default copy of the print layouts, relative to an installation's root.
+constexpr const char* kDefaultLayoutFile = "files/QPAY00PL.DAT";
+// Compiles the print-layout sources `paths` (all of the data directory's layouts/*.lay when
+// empty, in name order) into the print layout file `output`; prints each error as
+// file:line: message to stderr. Gives true when the file was written.
+bool write_print_layouts(const Sources& src, const std::vector<std::string>& paths,
+                         const std::string& output);
 // Prints the collected errors; gives false when there were any.
 bool report(const Diagnostics& diag);
 
@@ -51,6 +61,7 @@ std::string result_text(int result);
 int command_init(Args args);
 int command_station(Args args);
 int command_printer(Args args);
+int command_layout(Args args);
 int command_company(Args args);
 int command_path(Args args);
 int command_dump(Args args);

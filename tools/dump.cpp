@@ -15,10 +15,12 @@
 #include "records/message.h"
 #include "records/record_file.h"
 #include "records/system_table.h"
+#include "report/print_layout.h"
 #include "screen/help.h"
 #include "screen/screen_format.h"
 #include "shell/system_tables.h"
 #include "tools/admin.h"
+#include "tools/layout_source.h"
 #include "tools/company_files.h"
 #include "tools/dictionary_file.h"
 #include "tools/file_writer.h"
@@ -55,15 +57,6 @@ std::vector<std::string> sorted_records(const std::vector<std::string>& all) {
   return out;
 }
 
-std::string hex(const std::string& bytes) {
-  std::string out;
-  char b[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(b, sizeof b, "%02X", c);
-    out += b;
-  }
-  return out;
-}
 
 std::string real_text(double v) {
   char b[40];
@@ -188,25 +181,6 @@ std::string dictionary_text(const Dictionary& d) {
   return out;
 }
 
-std::string layout_text(const std::vector<std::string>& all) {
-  std::string out = header_text(all[0]);
-  int32_t n = get_be32(&all[0][HDR_LAST_USED]);
-  for (int32_t i = 1; i <= n && static_cast<size_t>(i) < all.size(); ++i) {
-    const std::string& r = all[i];
-    char b[80];
-    std::snprintf(b, sizeof b, "item %d: program %u screen %u type %u row %u col %u  ", i,
-                  static_cast<uint8_t>(r[kItemProgram]), static_cast<uint8_t>(r[kItemScreen]),
-                  static_cast<uint8_t>(r[kItemType]), static_cast<uint8_t>(r[kItemRow]),
-                  static_cast<uint8_t>(r[kItemCol]));
-    std::string tail = r.substr(kItemOwnBytes);
-    std::string shown;
-    for (char c : tail) shown += c >= 32 && c < 127 ? c : '.';
-    out += b + hex(tail) + "  " + shown + "\n";
-  }
-  for (size_t i = n + 1; i < all.size(); ++i) out += "start index " + std::to_string(i) + ": " + hex(all[i].substr(0, kStartLength * kStartsPerRecord)) + "\n";
-  return out;
-}
-
 int show(int16_t rc, const std::string& path, const std::string& text) {
   if (rc != 0) {
     std::cerr << "qpay-admin: cannot read " << path << ": " << result_text(rc) << "\n";
@@ -301,9 +275,9 @@ int command_dump(Args args) {
     return 0;
   }
   if (ends_with(name, "PL.DAT")) {
-    int16_t rc = read_all_records(path, kScreenItemLength, all);
+    int16_t rc = read_all_records(path, kLayoutRecordLength, all);
     if (rc == 0 && all.empty()) rc = FS_SHORT;
-    return show(rc, path, rc == 0 ? layout_text(all) : "");
+    return show(rc, path, rc == 0 ? "# print layouts, " + header_text(all[0]) + layout_source_text(sorted_records(all)) : "");
   }
   std::string app, company;
   int file = 0;
@@ -328,6 +302,6 @@ int command_dump(Args args) {
   int16_t rc = read_all_records(path, static_cast<int>(length), all);
   std::string out = all.empty() ? std::string() : header_text(all[0]);
   for (size_t n = 1; n < all.size(); ++n)
-    if (!is_free(all[n])) out += "record " + std::to_string(n) + " " + hex(all[n]) + "\n";
+    if (!is_free(all[n])) out += "record " + std::to_string(n) + " " + hex_bytes(all[n]) + "\n";
   return show(rc, path, out);
 }

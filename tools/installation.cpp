@@ -61,20 +61,8 @@ bool write_screen_formats(const Sources& src) {
     text << in.rdbuf();
     sources.push_back({path.string(), text.str()});
   }
-  auto lookup = [&src](const std::string& application, int file, int part, int field, char* type,
-                       int* length) {
-    for (const auto& [name, dict] : src.dictionaries) {
-      if (dict.application != application) continue;
-      if (const FieldDef* f = dict.field(file, part, field)) {
-        *type = f->type;
-        *length = f->width;
-        return true;
-      }
-    }
-    return false;
-  };
   std::vector<std::string> errors;
-  if (compile_screen_sources(sources, lookup, "files/QPAYSCFM.DAT", &errors)) return true;
+  if (compile_screen_sources(sources, dictionary_lookup(src), "files/QPAYSCFM.DAT", &errors)) return true;
   for (const std::string& e : errors) std::cerr << e << "\n";
   return false;
 }
@@ -93,6 +81,7 @@ bool build(const Sources& src, bool demo, const std::map<int, std::string>& buil
   rc = write_sorted_file("files/QPAYHELP.DAT", kHelpRecordLength, help_records(src.application_help));
   if (rc != 0) return fail("cannot write a help file", rc, "files/QPAYHELP.DAT");
   if (!write_screen_formats(src)) return false;
+  if (!write_print_layouts(src, {}, kDefaultLayoutFile)) return false;
   std::map<int, std::string> config;
   for (const auto& [n, id] : src.plan.stations) config[station_config_record(n)] = make_station_record(*src.stations.station(id));
   for (const auto& [p, id] : src.plan.printers) config[printer_config_record(p)] = make_printer_record(*src.stations.printer(id));

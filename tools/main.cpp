@@ -12,6 +12,7 @@ const char* const kUsage =
     "  init DIR [--demo] [--force]          build a complete installation in DIR\n"
     "  station N (--pc | --ansi | --terminfo [TERM])   define station N (0..31)\n"
     "  printer P (--pcl | --escp)           define printer P (1..7, 99 the default)\n"
+    "  layout [--company NN] [FILE.lay ...]  compile print layouts (the default or a company's copy)\n"
     "  company add NN \"Name\"                add payroll company NN with empty files\n"
     "  company auth NN FUNCTION CODE        set an authorization code (0 removes it)\n"
     "  path N DIR                           set path table entry N\n"
@@ -27,7 +28,8 @@ struct Command {
 
 const Command kCommands[] = {
     {"init", command_init},       {"station", command_station}, {"printer", command_printer},
-    {"company", command_company}, {"path", command_path},       {"dump", command_dump},
+    {"layout", command_layout},   {"company", command_company}, {"path", command_path},
+    {"dump", command_dump},
     {"check", command_check},     {"reindex", command_reindex},
 };
 

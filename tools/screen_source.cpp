@@ -215,17 +215,6 @@ int number(const std::string& text, bool* ok) {
   return static_cast<int>(v);
 }
 
-bool compatible(char screen_type, char dictionary_type) {
-  switch (screen_type) {
-    case 'T': case 'C': return dictionary_type == 'T';
-    case 'D': case 'F': return dictionary_type == 'D' || dictionary_type == 'F';
-    case 'I': return dictionary_type == 'I';
-    case 'L': case 'J': return dictionary_type == 'L' || dictionary_type == 'J';
-    case 'Y': return dictionary_type == 'Y';
-    default: return false;
-  }
-}
-
 void Compiler::field_attributes(int line, Field& field, std::istringstream& words) {
   Item& item = field.item;
   item[kFieldWidth] = static_cast<uint8_t>(field.width);
@@ -252,16 +241,9 @@ void Compiler::field_attributes(int line, Field& field, std::istringstream& word
       item[kFieldSource] = 'V';
       has_source = true;
     } else if (key == "dict") {
-      std::string application = "QPAY";
-      size_t colon = value.find(':');
-      if (colon != std::string::npos) {
-        application = value.substr(0, colon);
-        value = value.substr(colon + 1);
-      }
+      std::string application;
       int file = 0, part = 0, fieldno = 0;
-      char extra = 0;
-      if (application.size() != 4 ||
-          std::sscanf(value.c_str(), "%d.%d.%d%c", &file, &part, &fieldno, &extra) != 3) {
+      if (!parse_dictionary_field(value, &application, &file, &part, &fieldno)) {
         error(line, "dict of @" + field.tag + " must be [APP:]FF.P.NNN, not " + value);
         continue;
       }
@@ -312,7 +294,7 @@ void Compiler::field_attributes(int line, Field& field, std::istringstream& word
       error(line, "@" + field.tag + ": the dictionary has no field " + std::to_string(fieldno) +
                       " in file " + std::to_string(item[kFieldFile]) + " part " +
                       std::to_string(item[kFieldPart]));
-    } else if (!compatible(static_cast<char>(item[kFieldType]), type)) {
+    } else if (!field_type_fits(static_cast<char>(item[kFieldType]), type)) {
       error(line, "@" + field.tag + ": type " + std::string(1, static_cast<char>(item[kFieldType])) +
                       " does not fit dictionary type " + std::string(1, type));
     } else if (type == 'T' && length != field.width) {
@@ -664,4 +646,29 @@ bool compile_screen_sources(const std::vector<ScreenSource>& sources,
   Compiler compiler(dictionary, errors);
   for (const ScreenSource& source : sources) compiler.parse(source);
   return compiler.write(output);
+}
+
+bool field_type_fits(char screen_type, char dictionary_type) {
+  switch (screen_type) {
+    case 'T': case 'C': return dictionary_type == 'T';
+    case 'D': case 'F': return dictionary_type == 'D' || dictionary_type == 'F';
+    case 'I': return dictionary_type == 'I';
+    case 'L': case 'J': return dictionary_type == 'L' || dictionary_type == 'J';
+    case 'Y': return dictionary_type == 'Y';
+    default: return false;
+  }
+}
+
+bool parse_dictionary_field(const std::string& text, std::string* application, int* file,
+                            int* part, int* field) {
+  std::string value = text;
+  *application = "QPAY";
+  const size_t colon = value.find(':');
+  if (colon != std::string::npos) {
+    *application = value.substr(0, colon);
+    value = value.substr(colon + 1);
+  }
+  char extra = 0;
+  return application->size() == 4 &&
+         std::sscanf(value.c_str(), "%d.%d.%d%c", file, part, field, &extra) == 3;
 }

@@ -49,5 +49,13 @@ bool compile_screen_sources(const std::vector<ScreenSource>& sources,
                             const DictionaryLookup& dictionary, const char* output,
                             std::vector<std::string>* errors);
 
+// True when a field of type `screen_type` (C T D F I L J Y) can show a dictionary field of
+// type `dictionary_type`.
+bool field_type_fits(char screen_type, char dictionary_type);
+// "[APP:]FF.P.NNN" (application QPAY when none is named) as its parts; false when the text
+// has another form.
+bool parse_dictionary_field(const std::string& text, std::string* application, int* file,
+                            int* part, int* field);
+
 // Draws every screen of a screen-format file back as text, with its items listed.
 bool draw_screen_formats(const char* path, std::string* out, std::string* error);

@@ -229,3 +229,13 @@ std::string quote_bytes(const std::string& bytes) {
   }
   return out + "\"";
 }
+
+std::string hex_bytes(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}

@@ -51,3 +51,5 @@ const std::string& word(const SourceLine& at, size_t index);
 // A byte text in the source's own notation (printable ASCII as is, others as \e or \xHH),
 // for dumps that must read back as the source says.
 std::string quote_bytes(const std::string& bytes);
+// Bytes as upper-case hexadecimal digits, two per byte (dumps of records without notation).
+std::string hex_bytes(const std::string& bytes);

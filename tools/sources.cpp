@@ -153,3 +153,17 @@ std::string result_text(int result) {
   auto w = words.find(result < 0 ? -result : result);
   return "result " + std::to_string(result) + (w != words.end() ? std::string(" (") + w->second + ")" : "");
 }
+
+DictionaryLookup dictionary_lookup(const Sources& src) {
+  return [&src](const std::string& application, int file, int part, int field, char* type, int* length) {
+    for (const auto& [name, dict] : src.dictionaries) {
+      if (dict.application != application) continue;
+      if (const FieldDef* f = dict.field(file, part, field)) {
+        *type = f->type;
+        *length = f->width;
+        return true;
+      }
+    }
+    return false;
+  };
+}
