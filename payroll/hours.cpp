@@ -49,8 +49,10 @@ int format_hours_in(char* buffer, int size, double value, int16_t width) {
   const double whole = cut(value, 0);
   double fraction = value - whole;
   if (as_clock) {
-    fraction = rounded(fraction * (held_as_minutes ? 100 : 60), 0);
-    return format_string(buffer, size, "%*.0lf:%02.0lf%c", width - 4, whole, fraction, sign);
+    double minutes = rounded(fraction * (held_as_minutes ? 100 : 60), 0);
+    const double carried = cut(minutes / 60, 0);
+    minutes -= 60 * carried;
+    return format_string(buffer, size, "%*.0lf:%02.0lf%c", width - 4, whole + carried, minutes, sign);
   }
   if (held_as_minutes) fraction = rounded(rounded(fraction * 100, 0) / 60, 4);
   return format_string(buffer, size, "%*.4lf%c", width - 1, whole + fraction, sign);
@@ -138,4 +140,15 @@ int16_t enter_hour_screen(int16_t screen, char* text, double* value, int16_t wid
   format_hours(text, *value, width);
   show_fields(screen, 0);
   return result;
+}
+
+double add_hours(double a, double b) {
+  if (!payroll_control().hours_as_minutes) return rounded(a + b, 4);
+  auto decimal = [](double hours_minutes) {
+    const double whole = cut(hours_minutes, 0);
+    return whole + rounded((hours_minutes - whole) * 100 / 60, 4);
+  };
+  const double sum = decimal(a) + decimal(b);
+  const double whole = cut(sum, 0);
+  return rounded(whole + (sum - whole) * 60 / 100, 2);
 }

@@ -9,6 +9,9 @@
 // negative one the storage form (hh:mm exactly when hours are held as hours.minutes).
 // `buffer` holds at least 14 bytes; the widths in use are 12 and 13.
 void format_hours(char* buffer, double value, int16_t width);
+// Minutes that round up to a whole hour (7.9999 hours, or 7:59.7 held as hours.minutes)
+// carry into the hours: the clock form never shows 60 minutes or more.
+//
 // Turns typed text into a hour quantity shown in a field of `width` characters; the text is
 // rewritten in place (blanks at its ends removed, a trailing minus moved to the front).
 // Hours held as decimal hours are digits with at most one point; hours held as
@@ -25,3 +28,8 @@ int16_t parse_hours(char* text, double* value, int16_t width);
 // 45 on back-out (*value unchanged), 0 when the entry was accepted.
 int16_t enter_hour_screen(int16_t screen, char* text, double* value, int16_t width,
                           int16_t* state);
+// The sum of two hour quantities in the company's storage form. With hours held as
+// hours.minutes both are taken as decimal hours (whole + minutes / 60, to 4 places), added,
+// and the sum turned back (to 2 places): 7.30 + 0.45 gives 8.15. Otherwise a + b to 4
+// places. Rounding is to nearest, half away from zero.
+double add_hours(double a, double b);
