@@ -4,17 +4,17 @@
 
 #include <cstring>
 
-#include "records/message.h"
+#include "core/show_message.h"
 #include "records/record_file.h"
 #include "records/region_lock.h"
 #include "report/report.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/keys.h"
-#include "screen/numbers.h"
+#include "core/numbers.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
 #include "shell/header_menu.h"
-#include "shell/text_value.h"
+#include "core/text_value.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "records/dictionary.h"
 #include "records/record_file.h"
 #include "report/report.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/screen_format.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/company.h"
 
 namespace {

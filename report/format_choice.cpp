@@ -4,15 +4,15 @@
 
 #include "records/byte_order.h"
 #include "records/file_service.h"
-#include "records/message.h"
+#include "core/show_message.h"
 #include "records/record_file.h"
 #include "report/report.h"
 #include "report/report_state.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/keys.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 
 namespace {
 

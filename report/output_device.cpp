@@ -5,18 +5,18 @@
 
 #include "platform/printer.h"
 #include "records/file_service.h"
-#include "records/message.h"
+#include "core/show_message.h"
 #include "records/region_lock.h"
 #include "report/report.h"
 #include "report/report_state.h"
 #include "screen/field_edit.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "shell/startup.h"
-#include "shell/system_tables.h"
-#include "shell/text_value.h"
+#include "core/station.h"
+#include "core/text_value.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "records/byte_order.h"
-#include "records/message.h"
+#include "core/show_message.h"
 #include "report/report.h"
 #include "report/report_state.h"
-#include "screen/numbers.h"
+#include "core/numbers.h"
 #include "screen/screen_format.h"
 
 namespace {

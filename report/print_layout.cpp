@@ -6,15 +6,15 @@
 
 #include "records/byte_order.h"
 #include "records/file_service.h"
-#include "records/message.h"
+#include "core/show_message.h"
 #include "records/pool.h"
 #include "records/record_file.h"
-#include "screen/format.h"
+#include "core/format.h"
 #include "report/report.h"
 #include "report/report_state.h"
-#include "shell/app_state.h"
+#include "core/app_state.h"
 #include "shell/company.h"
-#include "shell/text_value.h"
+#include "core/text_value.h"
 
 namespace {
 

@@ -8,17 +8,18 @@
 #include <cstring>
 
 #include "records/file_service.h"
-#include "records/message.h"
+#include "core/show_message.h"
 #include "report/report.h"
 #include "report/report_state.h"
-#include "screen/format.h"
+#include "core/format.h"
+#include "screen/abort_prompt.h"
 #include "screen/keys.h"
+#include "screen/screen_print.h"
 #include "screen/video.h"
-#include "shell/app_state.h"
-#include "shell/dispatch.h"
+#include "core/app_state.h"
+#include "core/process.h"
 #include "shell/header_menu.h"
-#include "shell/startup.h"
-#include "shell/system_tables.h"
+#include "core/station.h"
 
 namespace {
 

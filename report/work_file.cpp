@@ -10,14 +10,14 @@
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
-#include "records/message.h"
+#include "core/show_message.h"
 #include "records/record_file.h"
+#include "records/system_table.h"
 #include "report/report_state.h"
-#include "screen/format.h"
-#include "shell/app_state.h"
-#include "shell/startup.h"
-#include "shell/system_tables.h"
-#include "shell/text_value.h"
+#include "core/format.h"
+#include "core/app_state.h"
+#include "core/station.h"
+#include "core/text_value.h"
 
 namespace {
 
