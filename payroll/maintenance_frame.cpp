@@ -14,6 +14,7 @@
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/record_file.h"
+#include "screen/keys.h"
 #include "screen/message_window.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
@@ -220,7 +221,7 @@ int16_t write_numbered_record(NumberedFile& file, int32_t record, bool added) {
 void delete_records(NumberedFile& file) {
   int16_t result = check_authorization(app.application_code, app.company_number, AUTH_DELETE);
   if (result != 0) {
-    show_message(0, result, "");
+    if (result != BACK_UP) show_message(0, result, "");
     return;
   }
   for (;;) {

@@ -242,3 +242,14 @@ int16_t field_edit(int16_t row, int16_t col, int16_t flags, int16_t length, char
     }
   }
 }
+
+int16_t prompt_edit(int16_t row, int16_t col, int16_t flags, int16_t length, char* text) {
+  char before[kMaxLength + 1] = {};
+  std::strncpy(before, text, kMaxLength);
+  const int16_t result = field_edit(row, col, flags, length, text);
+  if (result != EDIT_ACCEPTED || std::strcmp(text, "-") != 0) return result;
+  std::strcpy(text, before);
+  screen_print_at(row, col, static_cast<int16_t>(flags & kFlagMask & ~ATTR_FIELD), "%-*.*s",
+                  length, length, text);
+  return EDIT_BACK_UP;
+}

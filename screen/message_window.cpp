@@ -100,13 +100,14 @@ int16_t confirm() {
   for (;;) {
     char answer[2] = {};
     screen_print_at(22, 60, ATTR_PROMPT, "ARE YOU SURE   (Y/N)");
-    const int16_t key = field_edit(22, 73, ATTR_PROMPT | EDIT_UPPER, 1, answer);
+    const int16_t key = prompt_edit(22, 73, ATTR_PROMPT | EDIT_UPPER, 1, answer);
     if (key == KEY_F1) {
       help_show(0, 0, 'Y', 0);
       continue;
     }
     screen_print_at(22, 60, ATTR_PROMPT, "%20r", ' ');
-    if (answer[0] == 'N') return 0;
+    // Backing out of the question (Up, Tab or "-") goes back as N does.
+    if (key == EDIT_BACK_UP || answer[0] == 'N') return 0;
     if (answer[0] == 'Y') return 1;
     show_message(44, 62, "");
   }

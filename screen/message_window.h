@@ -23,5 +23,5 @@ MessageWindowLayout message_window_layout(int16_t count, const char (*lines)[kMe
 // lines: |count| lines of 61 bytes. A negative count shows no "F1=Standard Keys" and F1
 // closes. Gives 0.
 int16_t message_window(int16_t count, int16_t flags, char (*lines)[kMessageLineLength]);
-// "ARE YOU SURE   (Y/N)": 1 for yes, 0 for no.
+// "ARE YOU SURE   (Y/N)": 1 for yes, 0 for no (also when the operator backs out of it).
 int16_t confirm();

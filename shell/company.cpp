@@ -147,13 +147,15 @@ int16_t program_start() {
     }
   }
   if (app.program_number != 0 && std::strcmp(app.company_number, "00") != 0 &&
-      app.application_code[0] == 'Q' &&
-      check_authorization(app.application_code, app.company_number, app.program_number) ==
-          22) {
-    show_message(0, 22, "");
-    // The module menu clears the screen at once; the operator reads the refusal first.
-    if (station_loaded) wait_for_return();
-    request_program("P00");
+      app.application_code[0] == 'Q') {
+    const int16_t allowed =
+        check_authorization(app.application_code, app.company_number, app.program_number);
+    if (allowed == 22) {
+      show_message(0, 22, "");
+      // The module menu clears the screen at once; the operator reads the refusal first.
+      if (station_loaded) wait_for_return();
+    }
+    if (allowed == 22 || allowed == BACK_UP) request_program("P00");
   }
   return load_company_record(app.application_code, app.company_number);
 }
@@ -170,7 +172,7 @@ int16_t enter_new_date() {
   for (;;) {
     screen_print_at(kCommandRow, 50, ATTR_NORMAL, "Enter New Date");
     copy_text(scratch_text, 9, working_date());
-    int16_t result = field_edit(kCommandRow, 65, ATTR_PROMPT, 8, scratch_text);
+    int16_t result = prompt_edit(kCommandRow, 65, ATTR_PROMPT, 8, scratch_text);
     if (result == EDIT_HELP) {
       help_show(0, 0, 'D', 0);
       continue;
@@ -193,7 +195,7 @@ int16_t enter_new_company() {
   for (;;) {
     screen_clear_line(kCommandRow);
     screen_print_at(kCommandRow, 0, ATTR_NORMAL, "Enter New Company Number");
-    int16_t result = field_edit(kCommandRow, 25, EDIT_UPPER | ATTR_PROMPT, 2, number);
+    int16_t result = prompt_edit(kCommandRow, 25, EDIT_UPPER | ATTR_PROMPT, 2, number);
     if (result == EDIT_HELP) {
       help_show(0, 0, 'H', 0);
       continue;
@@ -248,26 +250,43 @@ int16_t check_authorization(const char* application, const char* company, int16_
   char typed[kCodeLength + 1] = {};
   int count = 0;
   char key_text[1] = {0};
+  bool backed_out = false;
   for (;;) {
-    int16_t key = field_edit(kCommandRow, static_cast<int16_t>(column + count), ATTR_PROMPT, 0,
-                             key_text);
-    if (key == KEY_RETURN) break;
+    const auto at = static_cast<int16_t>(column + count);
+    int16_t key = field_edit(kCommandRow, at, ATTR_PROMPT, 0, key_text);
+    if (key == KEY_RETURN) {
+      // A "-" typed alone backs out, as at every prompt.
+      backed_out = count == 1 && typed[0] == '-';
+      break;
+    }
     if (key == KEY_F1 && count == 0) {
       help_show(0, 0, 'Z', 0);
       continue;
     }
+    if (key == KEY_UP || key == KEY_ESC || (key == KEY_TAB && count == 0)) {
+      backed_out = true;
+      break;
+    }
+    if (key == KEY_BACKSPACE) {
+      if (count > 0) {
+        typed[--count] = 0;
+        screen_print_at(kCommandRow, static_cast<int16_t>(at - 1), ATTR_PROMPT, " ");
+      }
+      continue;
+    }
     if (count == kCodeLength) {
-      screen_print_at(kCommandRow, static_cast<int16_t>(column + count), ATTR_PROMPT, "\a");
+      screen_print_at(kCommandRow, at, ATTR_PROMPT, "\a");
       continue;
     }
     if (key < ' ' || key > '~') continue;
     typed[count] = static_cast<char>(key);
-    screen_print_at(kCommandRow, static_cast<int16_t>(column + count), ATTR_PROMPT, "X");
+    screen_print_at(kCommandRow, at, ATTR_PROMPT, "X");
     ++count;
   }
   auto entered = static_cast<int16_t>(decimal_value(typed));
   std::memset(typed, 0, sizeof typed);
   screen_clear_line(kCommandRow);
+  if (backed_out) return BACK_UP;
   if (entered != stored) return 22;
   if (n >= AUTH_CLEAR && n <= AUTH_REPRINT) {
     screen_print_at(kCommandRow, 0, ATTR_PROMPT, "%s Selected.", label);

@@ -25,8 +25,8 @@ constexpr int16_t AUTH_CLEAR = 100, AUTH_PURGE = 101, AUTH_DELETE = 102, AUTH_RE
 
 // The common start of every program (after it set its application, version text, program
 // number and title): station record, working date, company and its authorization. Gives
-// the result of load_company_record; a station without a record, or a wrong authorization
-// code, ends the program with a request instead.
+// the result of load_company_record; a station without a record, a wrong authorization
+// code or a back-out of its prompt ends the program with a request instead.
 int16_t program_start();
 // The system date becomes the working date, stored in this station's record of
 // UTCONFIG.DAT. Gives 0 or the result of the failed open, read or write (shown, context 136).
@@ -36,8 +36,10 @@ int16_t enter_new_date();
 // The New choice. Gives 0, 45 when backed out, or a result code (shown).
 int16_t enter_new_company();
 // Asks for the company's authorization code of program or function n when it has one; the
-// typed code is echoed as X only. Gives 0 when allowed, 22 for a wrong code or n outside
-// 0..104, 66 when the company data file does not exist, or another result code.
+// typed code is echoed as X only, Backspace takes back the last character. Gives 0 when
+// allowed, 22 for a wrong code or n outside 0..104, 45 when the operator backs out (Up,
+// Esc, Tab before the first character, or "-" typed alone), 66 when the company data file
+// does not exist, or another result code.
 int16_t check_authorization(const char* application, const char* company, int16_t n);
 // Record 0 of the company data file into app.company_record (the built-in company for an
 // application ending in IL; all zero for company "00"). Gives 0, 66 when the file does not

@@ -144,7 +144,7 @@ int16_t select_menu(const char* const* items, int16_t count, int16_t mode) {
   for (;;) {
     show_menu_prompt(prompt);
     char input[kMenuInputLength + 1] = "";
-    int16_t result = field_edit(kCommandRow, column, EDIT_UPPER | ATTR_PROMPT, kMenuInputLength,
+    int16_t result = prompt_edit(kCommandRow, column, EDIT_UPPER | ATTR_PROMPT, kMenuInputLength,
                                 input);
     if (result == EDIT_HELP) {
       if (app.program_number == 0) {

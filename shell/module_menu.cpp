@@ -50,7 +50,7 @@ int16_t select_program_help() {
     screen_clear_line(kCommandRow);
     screen_print_at(kCommandRow, 0, ATTR_NORMAL, "Select Program Number    ");
     scratch_text[0] = 0;
-    int16_t key = field_edit(kCommandRow, 22, EDIT_UPPER | ATTR_PROMPT, 2, scratch_text);
+    int16_t key = prompt_edit(kCommandRow, 22, EDIT_UPPER | ATTR_PROMPT, 2, scratch_text);
     if (key == EDIT_HELP) {
       help_show(0, 0, 'I', 0);
       continue;

@@ -189,6 +189,84 @@ TEST_F(ModuleMenu, RequestsForOtherExecutablesComeBack) {
   EXPECT_EQ(t.wait_exit(), 0) << t.dump();
 }
 
+// A "-" typed alone backs out of the prompts of the bottom line, as their help says, on both
+// stations; nothing is changed and no message comes.
+TEST_F(ModuleMenu, ADashAloneBacksOutOfEveryPrompt) {
+  for (int station : {0, 1}) {
+    Terminal t = start(station);
+    ASSERT_SCREEN(t, t.wait_for(kPrompt)) << station;
+    const std::string date = t.text(0, 72, 8);
+    const struct {
+      const char* choice;
+      const char* prompt;
+    } prompts[] = {
+        {"D", "Enter New Date"}, {"N", "Enter New Company Number"}, {"H", "Select Program Number"},
+    };
+    for (const auto& p : prompts) {
+      choose(t, p.choice);
+      ASSERT_SCREEN(t, t.wait_for_row(22, p.prompt)) << p.choice;
+      ASSERT_SCREEN(t, t.settle());
+      choose(t, "-");
+      ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt)) << p.choice;
+      ASSERT_SCREEN(t, t.settle());
+      EXPECT_SCREEN(t, t.row_trimmed(23).empty()) << p.choice;
+      EXPECT_SCREEN(t, t.text(0, 72, 8) == date);
+      EXPECT_SCREEN(t, t.row(1).find(" 01-Solvanter Demo Manufacturing ") != std::string::npos);
+    }
+    // The help says so, and lists each key once.
+    t.key(Key::F1);
+    ASSERT_SCREEN(t, t.wait_for("PAYROLL MODULE MENU"));
+    t.key(Key::F1);
+    ASSERT_SCREEN(t, t.wait_for("THE STANDARD KEYS"));
+    EXPECT_SCREEN(t, written(t, "F1         Help") == 1);
+    EXPECT_SCREEN(t, t.contains("F6         A list to choose from"));
+    EXPECT_SCREEN(t, t.contains("Typed alone at a prompt of the bottom line"));
+    EXPECT_SCREEN(t, t.contains("Tab        At the start of a field: back up"));
+    t.key(Key::Esc);
+    ASSERT_SCREEN(t, t.wait_gone("THE STANDARD KEYS"));
+    t.key(Key::Esc);
+    ASSERT_SCREEN(t, t.wait_gone("PAYROLL MODULE MENU"));
+  }
+  EXPECT_EQ(install.read_user("UTCONFIG.DAT").substr(810 + 786, 8),
+            install.read_user("UTCONFIG.DAT").substr(2 * 810 + 786, 8));
+}
+
+// The authorization prompt edits with Backspace and can be left with Esc, Up or a "-".
+TEST_F(ModuleMenu, TheAuthorizationPromptEditsAndCanBeLeft) {
+  ASSERT_TRUE(admin({"company", "auth", "01", "1", "777"})) << output;
+  for (int station : {0, 1}) {
+    Terminal t = start(station);
+    ASSERT_SCREEN(t, t.wait_for(kPrompt)) << station;
+    const std::string label = "Enter Company 01's Authorization For Program QPAY01:";
+    for (const std::string leave : {"esc", "up", "-"}) {
+      choose(t, "1");
+      ASSERT_SCREEN(t, t.wait_for_row(22, label)) << leave;
+      t.type("12");
+      ASSERT_SCREEN(t, t.wait_for_row(22, label + "XX"));
+      if (leave == "esc") t.key(Key::Esc);
+      if (leave == "up") t.key(Key::Up);
+      if (leave == "-") {
+        t.key(Key::Backspace, 2);
+        ASSERT_SCREEN(t, t.wait_until([&] { return t.row_trimmed(22) == label; }));
+        choose(t, "-");
+      }
+      ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt)) << leave;
+      ASSERT_SCREEN(t, t.settle());
+      EXPECT_SCREEN(t, t.row_trimmed(23).empty()) << leave;
+      EXPECT_SCREEN(t, t.row(0).find("Ver.QPAY00:") != std::string::npos);
+    }
+    // A wrong digit taken back, then the code.
+    choose(t, "1");
+    ASSERT_SCREEN(t, t.wait_for_row(22, label));
+    t.type("778");
+    t.key(Key::Backspace);
+    ASSERT_SCREEN(t, t.wait_until([&] { return t.row_trimmed(22) == label + "XX"; }));
+    t.type("7");
+    t.key(Key::Return);
+    ASSERT_SCREEN(t, t.wait_for_row(0, "Ver.QPAY01:")) << station;
+  }
+}
+
 TEST_F(ModuleMenu, UndefinedStationGetsTheStationSetUpMessage) {
   Terminal t = start(5);
   EXPECT_EQ(t.wait_exit(), 1) << t.dump();

@@ -385,6 +385,47 @@ TEST_F(PayTypes, BadHourTextIsRefusedAndTheHelpSaysWhatIsTaken) {
   }
 }
 
+// At the prompts of the bottom line a "-" typed alone backs out: the Delete authorization
+// goes back to the action bar, the confirmation back to the record as N does. In a field of
+// the screen a "-" is a value.
+TEST_F(PayTypes, ADashBacksOutOfPromptsAndIsAValueInFields) {
+  install();
+  for (int station : {0, 1}) {
+    Operator op(*inst, station);
+    ASSERT_SCREEN(op.t, op.open_pay_types()) << station;
+    op.t.type("D");
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Enter Company 01's Authorization For Delete:"));
+    op.t.type("-");
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Select- Quit,Add"));
+    ASSERT_SCREEN(op.t, op.t.settle());
+    EXPECT_SCREEN(op.t, op.t.row_trimmed(23).empty());
+
+    ASSERT_SCREEN(op.t, op.action("Change"));
+    ASSERT_SCREEN(op.t, op.enter("3", kDescription));
+    ASSERT_SCREEN(op.t, op.enter("-", kCode));
+    EXPECT_SCREEN(op.t, op.field(kDescription, 20) == "-");
+    ASSERT_SCREEN(op.t, op.walk({kRate, kPerHour, kTips, kAnswer, kKind, kMandatory}));
+    ASSERT_SCREEN(op.t, op.walk({deduction(1), deduction(2), deduction(3), deduction(4),
+                                 deduction(5)}));
+    ASSERT_SCREEN(op.t, op.walk(kAfterDeductions));
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "ARE YOU SURE"));
+    op.t.type("-");
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.at(kDescription));
+    EXPECT_SCREEN(op.t, op.t.row_trimmed(23).empty());
+    op.t.key(Key::Up);
+    ASSERT_SCREEN(op.t, op.at(kKey));
+    EXPECT_EQ(pay_type(3)[112], "\"Double Time\"") << station;
+    ASSERT_SCREEN(op.t, op.back_to_bar());
+    op.t.type("Q");
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Select- Quit,Help"));
+  }
+}
+
 TEST_F(PayTypes, ARecordBeingChangedIsHeldFromTheOtherStation) {
   install();
   // The second station starts once the first is up: a station's first start in a new

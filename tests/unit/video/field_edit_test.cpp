@@ -133,4 +133,26 @@ TEST_F(FieldEditTest, CompletingAFieldClearsTheMessageLine) {
   EXPECT_EQ(shadow_text(23, 0, 8), "        ");
 }
 
+// A prompt takes "-" typed as the whole entry for a back-up, the caller's text kept; as part
+// of an entry it is a character like any other.
+TEST_F(FieldEditTest, APromptTakesADashAloneForABackUp) {
+  struct {
+    std::string script;
+    int16_t result;
+    const char* after;
+  } cases[] = {
+      {"-" + RTN, EDIT_BACK_UP, "05"},
+      {"-1" + RTN, 0, "-1"},
+      {RIGHT + "-" + RTN, 0, "0-"},
+      {UP, EDIT_BACK_UP, "05"},
+  };
+  for (const auto& c : cases) {
+    std::strcpy(text, "05");
+    keys(c.script);
+    EXPECT_EQ(prompt_edit(22, 25, ATTR_PROMPT, 2, text), c.result) << c.script;
+    EXPECT_STREQ(text, c.after) << c.script;
+    EXPECT_EQ(shadow_text(22, 25, 2), std::string(c.after) + std::string(2 - std::strlen(c.after), ' '));
+  }
+}
+
 }  // namespace
