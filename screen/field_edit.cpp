@@ -73,12 +73,14 @@ void erase_lookup_hint(const Field& f) {
                     static_cast<char>(box_char(1)));
 }
 
-// Common to both endings: the message line goes with a completed field, and so does the hint.
+// Common to both endings: the message line goes with a completed field, and so do the hint
+// and the hold of a standing notice.
 void finish(const Field& f) {
   if (message_line_shown) {
     message_line_shown = false;
     if (screen_state().window == 0) screen_clear_line(kMessageRow);
   }
+  end_message_hold();
   erase_lookup_hint(f);
 }
 

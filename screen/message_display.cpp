@@ -29,6 +29,9 @@ bool message_line_shown = false;
 
 namespace {
 
+// The hold was set for a notice on row 23, to end with the next completed entry.
+bool notice_held = false;
+
 void show_window_form(int16_t context, int16_t number, uint8_t* record, int16_t handle,
                       const char* text, int line_count, char (*lines)[kMessageLineLength]) {
   std::memset(lines, 0, static_cast<size_t>(line_count + 1) * kMessageLineLength);
@@ -112,7 +115,23 @@ int16_t wait_for_return() {
   screen_clear_line(23);
   message_hold = 0;
   message_line_shown = false;
+  notice_held = false;
   return 0;
 }
 
-void reset_message_display_for_tests() { message_line_shown = false; }
+void hold_message_line() {
+  message_hold = 1;
+  message_line_shown = true;
+  notice_held = true;
+}
+
+void end_message_hold() {
+  if (!notice_held) return;
+  notice_held = false;
+  message_hold = 0;
+}
+
+void reset_message_display_for_tests() {
+  message_line_shown = false;
+  notice_held = false;
+}

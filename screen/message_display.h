@@ -14,5 +14,12 @@ int16_t wait_for_return();
 // Set when a notice stands on row 23; field entry clears it with the row.
 extern bool message_line_shown;
 
+// Holds the notice just written on row 23: show_message shows nothing until the operator
+// completes the next entry of a prompt or field, which clears the notice and ends the hold
+// (end_message_hold), so that no later step is kept silent.
+void hold_message_line();
+// Ends a hold of hold_message_line; a hold set otherwise (message_hold) stays.
+void end_message_hold();
+
 // Forgets that a notice stands (tests).
 void reset_message_display_for_tests();

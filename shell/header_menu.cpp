@@ -9,6 +9,7 @@
 #include "core/text_value.h"
 #include "screen/field_edit.h"
 #include "screen/help.h"
+#include "screen/message_display.h"
 #include "screen/screen_format.h"
 #include "screen/screen_print.h"
 #include "screen/video.h"
@@ -158,7 +159,7 @@ int16_t select_menu(const char* const* items, int16_t count, int16_t mode) {
     if (input[0] == '#') {
       screen_clear_line(kMessageRow);
       screen_print_at(kMessageRow, 0, ATTR_PROMPT, "Please Enter A Number From The Above Menu\a");
-      message_hold = 1;
+      hold_message_line();
       continue;
     }
     if (input[0] == 'Q') {

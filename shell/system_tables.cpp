@@ -256,7 +256,7 @@ void report_path_error(int16_t result) {
     screen_clear_line(23);
     screen_print_at(23, 0, ATTR_PROMPT, "Path Table Full\a");
     wait_for_return();
-    message_hold = 1;
+    hold_message_line();
     return;
   }
   show_message(87, result, kPathTableName);

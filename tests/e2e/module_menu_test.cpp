@@ -231,6 +231,29 @@ TEST_F(ModuleMenu, ADashAloneBacksOutOfEveryPrompt) {
             install.read_user("UTCONFIG.DAT").substr(2 * 810 + 786, 8));
 }
 
+// The number hint of "#" stands while the next choice is typed, and no longer: the messages
+// of every later step are shown, at the module menu and in a program's action bar.
+TEST_F(ModuleMenu, TheNumberHintSilencesNoLaterMessage) {
+  const std::string hint = "Please Enter A Number From The Above Menu";
+  for (int station : {0, 1}) {
+    Terminal t = start(station);
+    ASSERT_SCREEN(t, t.wait_for(kPrompt)) << station;
+    choose(t, "#");
+    ASSERT_SCREEN(t, t.wait_for_row(23, hint));
+    choose(t, "77");
+    ASSERT_SCREEN(t, t.wait_for_row(23, "QPAY00:02.00:0/62E-Invalid entry."));
+    choose(t, "1");
+    ASSERT_SCREEN(t, t.wait_for_row(22, "Select- Quit,Add,Change"));
+    choose(t, "#");
+    ASSERT_SCREEN(t, t.wait_for_row(23, hint));
+    choose(t, "C");
+    ASSERT_SCREEN(t, t.wait_for_row(22, "Change Selected."));
+    ASSERT_SCREEN(t, t.wait_gone(hint));
+    choose(t, "50");
+    ASSERT_SCREEN(t, t.wait_for_row(23, "QPAY01:02.00:0/33E-Not on file.")) << station;
+  }
+}
+
 // The authorization prompt edits with Backspace and can be left with Esc, Up or a "-".
 TEST_F(ModuleMenu, TheAuthorizationPromptEditsAndCanBeLeft) {
   ASSERT_TRUE(admin({"company", "auth", "01", "1", "777"})) << output;
