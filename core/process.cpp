@@ -4,8 +4,10 @@
 //  (1) A program ends only through end_program (or a fatal exit), which throws the one
 //      ProgramEnd that only run_program catches; a program that returns normally is ended
 //      with the same clean-up.
-//  (2) Every fatal path ends through fatal_exit, which closes the printer, releases every
-//      region lock and every file, and restores the console before the process ends.
+//  (2) Every way out of the process (fatal_exit, a caught signal, the end of the terminal's
+//      input, the tool's return) takes the platform's one end path, which runs orderly_end
+//      once with the signals blocked: it closes the printer, releases every region lock and
+//      every file, and the console is restored before the process ends.
 //  (3) pending_request always holds a zero-terminated request of at most 79 characters.
 #include "core/process.h"
 
@@ -26,7 +28,6 @@ struct ProgramEnd {};
 
 struct ProcessState {
   int running = 0;        // run_program frames with a program running
-  bool exiting = false;   // fatal_exit has begun
 };
 ProcessState process;
 
@@ -59,15 +60,25 @@ void run_program(void (*entry)()) {
   --process.running;
 }
 
-void fatal_exit(int signal_number) {
-  int status = signal_number == 0 ? 0 : 255;
-  // A fault inside the orderly end must not run it twice.
-  if (process.exiting) platform::exit_process(status);
-  process.exiting = true;
+namespace {
+
+// The orderly end, run once by the platform's end path with every signal blocked, for every
+// way out of a station's process: a fatal end, a caught signal, the end of the terminal's
+// input, the end of the administration tool.
+void orderly_end(int signal_number) {
   runtime_seams.release_files();
   if (signal_number != 0) console_print("\r\n  SIGNAL %d CAUGHT!\r\n", signal_number);
   platform::console_flush();
   runtime_seams.release_station();
   platform::reset_signals();
-  platform::exit_process(status);
+}
+
+}  // namespace
+
+void install_orderly_end() { platform::set_end_handler(orderly_end); }
+
+void fatal_exit(int signal_number) {
+  install_orderly_end();
+  if (signal_number == 0) platform::exit_process(0);
+  platform::exit_after_signal(signal_number);
 }

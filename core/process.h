@@ -1,6 +1,6 @@
 // The end of a program and of the process. Programs never return normally: they end with a
 // request for the next one (request_program, return_to_shell, end_program), which the
-// dispatcher then runs; the process ends only through fatal_exit.
+// dispatcher then runs; the process ends only through the orderly end (fatal_exit).
 #pragma once
 #include <cstdint>
 
@@ -23,5 +23,9 @@ void run_program(void (*entry)());
 
 // Orderly end of the process: closes the printer, releases every region lock and every
 // file, frees the station, restores the console; status 0 for signal 0, else
-// "\r\n  SIGNAL %d CAUGHT!\r\n" and status 255.
+// "\r\n  SIGNAL %d CAUGHT!\r\n" and status 255. It runs once, through the platform's end
+// path, with every signal blocked.
 [[noreturn]] void fatal_exit(int signal_number);
+// Makes the orderly end the one the platform's end path runs for every other way out too
+// (the end of the terminal's input, platform::exit_process); install_shell_seams calls it.
+void install_orderly_end();

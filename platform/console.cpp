@@ -35,7 +35,6 @@ struct ConsoleState {
   std::deque<uint8_t> input;  // terminal mode: bytes read but not taken
   PcKeyDecoder decoder;
   int64_t last_key_ms = 0;    // when the decoder got its last byte
-  void (*end_handler)() = nullptr;
   void (*window_handler)() = nullptr;
 };
 ConsoleState console;
@@ -59,10 +58,8 @@ int64_t monotonic_ms() {
   return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-[[noreturn]] void end_of_input() {
-  if (console.end_handler != nullptr) console.end_handler();
-  exit_process(0);
-}
+// The terminal went away: the process ends through the one end path, like any other way out.
+[[noreturn]] void end_of_input() { exit_process(0); }
 
 void restore_at_exit() { console_restore(); }
 
@@ -267,8 +264,6 @@ bool console_key_available() {
   return !console.input.empty();
 }
 
-void console_on_end_of_input(void (*handler)()) { console.end_handler = handler; }
-
 void console_on_window_change(void (*handler)()) { console.window_handler = handler; }
 
 bool console_host_size(int* rows, int* columns) {
@@ -302,7 +297,6 @@ void reset_console_for_tests() {
   console.output.clear();
   console.input.clear();
   console.decoder.reset();
-  console.end_handler = nullptr;
   console.window_handler = nullptr;
   raw.leave_length = 0;
 }

@@ -31,15 +31,13 @@ void console_write(const char* bytes, int length);
 void console_flush();
 
 // DOS service 07h: flushes the console, then waits for one byte (translated from host key
-// sequences in PC mode). Gives 0..255. At end of input (the terminal closed) the handler
-// of console_on_end_of_input runs, then the process ends with status 0.
+// sequences in PC mode). Gives 0..255. At end of input (the terminal closed) the process
+// ends with status 0 through the end path (exit_process).
 int console_read_byte();
 // As console_read_byte, but waits at most timeout_ms for the byte; gives -1 when none came.
 int console_read_byte_within(int timeout_ms);
 // DOS service 0Bh: true when a (translated) byte is waiting. Does not refresh.
 bool console_key_available();
-// The handler run at end of input before the process ends (nullptr: none).
-void console_on_end_of_input(void (*handler)());
 // The handler run, outside the signal handler and while a key is awaited, after the host
 // terminal's window changed size with the terminal driver in use (the PC display repaints
 // itself); nullptr: none.
@@ -53,7 +51,7 @@ bool console_host_size(int* rows, int* columns);
 void console_set_pc_mode(bool on);
 bool console_pc_mode();
 
-// Terminal mode, empty buffers, no pending input, no handler (tests).
+// Terminal mode, empty buffers, no pending input, no window handler (tests).
 void reset_console_for_tests();
 
 }  // namespace platform

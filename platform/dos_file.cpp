@@ -257,18 +257,28 @@ int take_guard(Handle& h, short type, int64_t offset, int64_t length) {
   return result;
 }
 
-// pread or pwrite of a data file at the handle's position under the guard it needs. Gives
-// the bytes moved or -1 (error kept).
+// pread or pwrite of a data file at the handle's position under the guard it needs. A write
+// the system took only in part goes on with the rest, so that its reason (EFBIG beyond the
+// file-size limit, ENOSPC) is what the caller learns. Gives the bytes moved or -1 (error
+// kept).
 int32_t guarded_transfer(Handle& h, void* buffer, uint32_t length, bool write, bool guard) {
   const short type = write ? F_WRLCK : F_RDLCK;
   guard = guard && needs_guard(h, h.position, length);
   if (guard && take_guard(h, type, h.position, length) != 0) return -1;
-  const ssize_t n = write ? pwrite(h.fd, buffer, length, h.position) : pread(h.fd, buffer, length, h.position);
+  ssize_t n;
+  uint32_t done = 0;
+  if (write) {
+    const auto* bytes = static_cast<const char*>(buffer);
+    while ((n = pwrite(h.fd, bytes + done, length - done, h.position + done)) > 0 && (done += static_cast<uint32_t>(n)) < length) {
+    }
+  } else if ((n = pread(h.fd, buffer, length, h.position)) > 0) {
+    done = static_cast<uint32_t>(n);
+  }
   const int error = errno;
   if (guard) release_guard(h, h.position, length);
+  h.position += done;
   if (n < 0) return fail(error);
-  h.position += n;
-  return static_cast<int32_t>(n);
+  return static_cast<int32_t>(done);
 }
 
 int16_t no_handle_left() { return static_cast<int16_t>(fail(EMFILE, kDosTooManyOpenFiles)); }

@@ -1,7 +1,15 @@
 // Signal routing. The catchable signals that end a process (HUP, QUIT, ILL, TRAP, ABRT, BUS,
-// FPE, USR1, SEGV, USR2, TERM, ALRM, XCPU, XFSZ, VTALRM, PROF, SYS, PWR) go to the handler
-// with their Linux number; INT, CONT, TSTP and PIPE are ignored; KILL and STOP cannot be
-// caught; CHLD keeps its default.
+// FPE, USR1, SEGV, USR2, TERM, ALRM, XCPU, VTALRM, PROF, SYS, PWR) go to the handler with
+// their Linux number, each with every other signal blocked while it runs; INT, CONT, TSTP and
+// PIPE are ignored; KILL and STOP cannot be caught; CHLD keeps its default. XFSZ is ignored
+// from the start of every executable, so a write beyond the file-size limit fails with
+// EFBIG (disk full to the file services) instead of ending the process.
+//
+// The asynchronous ones among them (HUP, TERM, QUIT, USR1, USR2, ALRM, XCPU, VTALRM, PROF,
+// PWR: a terminal closed, a kill) wait while a SignalDeferral is open: the signal is noted
+// and its handler runs when the outermost deferral closes, so that the work inside (a record
+// operation) is finished first. The fault signals (SEGV, BUS, ILL, FPE, ABRT, TRAP, SYS)
+// reach the handler at once.
 #pragma once
 
 namespace platform {
@@ -9,8 +17,17 @@ namespace platform {
 using SignalHandler = void (*)(int signal_number);
 // Routes the fatal signals to the handler and ignores INT, CONT, TSTP and PIPE.
 void route_signals(SignalHandler handler);
-// Gives every routed or ignored signal its default back, except PIPE, which stays ignored
-// so that a dead printer pipe remains a failed write.
+// Gives every routed or ignored signal its default back, except PIPE and XFSZ, which stay
+// ignored so that a dead printer pipe and a file grown to its limit remain failed writes.
 void reset_signals();
+
+// A scope within which the asynchronous fatal signals wait (see above). Deferrals nest.
+class SignalDeferral {
+ public:
+  SignalDeferral();
+  ~SignalDeferral();
+  SignalDeferral(const SignalDeferral&) = delete;
+  SignalDeferral& operator=(const SignalDeferral&) = delete;
+};
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Environment, clock, machine name, program replacement and process end.
+// Environment, clock, machine name and program replacement.
 #include "platform/system.h"
 
 #include <sys/stat.h>
@@ -75,19 +75,6 @@ int exec_program(const char* path, char* const argv[]) {
   }
   if (was_raw) console_raw_enter();
   return -1;
-}
-
-namespace {
-void (*exit_hook)(int) = nullptr;
-}
-
-void set_exit_hook(void (*hook)(int status)) { exit_hook = hook; }
-
-void exit_process(int status) {
-  console_flush();
-  console_restore();
-  if (exit_hook) exit_hook(status);
-  std::exit(status);
 }
 
 int process_id() { return static_cast<int>(getpid()); }

@@ -33,10 +33,20 @@ std::string program_file_for(const char* path);
 // mode again then.
 int exec_program(const char* path, char* const argv[]);
 
-// Ends the process with the status after writing out and restoring the console.
+// The one way a process ends, whichever way out it takes (the end of a program or of the
+// tool, a fatal error, a caught signal, the end of the terminal's input). It blocks every
+// signal, so nothing interrupts the end and a signal arriving meanwhile (a terminal closing
+// during the end) stays pending for good; runs the end handler; writes out and restores the
+// console; and exits with the status. A second way out taken during the end (a fault inside
+// the end handler) restores the console and exits at once with its own status.
 [[noreturn]] void exit_process(int status);
-// A hook run by exit_process before the process ends; a fuzz target throws from it to stay
-// alive. Null (the default) means none.
+// The same after a caught signal: the end handler receives its number, the status is 255.
+[[noreturn]] void exit_after_signal(int signal_number);
+// The orderly end of the layer that owns the process's files, locks and printer, run by the
+// end path with the caught signal's number (0 for none). Null (the default) means none.
+void set_end_handler(void (*handler)(int signal_number));
+// A hook run by the end path just before the process would end, with the signals unblocked
+// again; a fuzz target throws from it to stay alive. Null (the default) means none.
 void set_exit_hook(void (*hook)(int status));
 
 // The process id (a seed that differs between stations started at the same moment).

@@ -24,14 +24,17 @@ struct ErrorList {
 template <int N>
 constexpr ErrorList list_of(const ErrorPair (&pairs)[N]) { return {pairs, N}; }
 
+// A read-only file system (EROFS, which the tables' system did not have) refuses a create, a
+// delete or an open for writing as an access failure.
 constexpr ErrorPair kErrnoCreate[] = {
     {ENOENT, FS_NOT_FOUND}, {EEXIST, FS_EXISTS},   {EACCES, FS_DENIED},  {ENOTDIR, FS_NOT_FOUND},
-    {EMFILE, FS_TOO_MANY},  {ENOSPC, FS_DISK_FULL}, {EXDEV, FS_BAD_PATH}};
+    {EMFILE, FS_TOO_MANY},  {ENOSPC, FS_DISK_FULL}, {EXDEV, FS_BAD_PATH}, {EROFS, FS_DENIED}};
 constexpr ErrorPair kErrnoDelete[] = {
-    {ENOENT, FS_NOT_FOUND}, {EACCES, FS_NOT_FOUND}, {ENOTDIR, FS_NOT_FOUND}, {EXDEV, FS_BAD_PATH}};
+    {ENOENT, FS_NOT_FOUND}, {EACCES, FS_NOT_FOUND}, {ENOTDIR, FS_NOT_FOUND}, {EXDEV, FS_BAD_PATH},
+    {EROFS, FS_DENIED}};
 constexpr ErrorPair kErrnoOpen[] = {
     {ENOENT, FS_NOT_FOUND},  {EEXIST, FS_EXISTS}, {EACCES, FS_DENIED},   {EMFILE, FS_TOO_MANY},
-    {ENOSPC, FS_DISK_FULL},  {EBADF, FS_DENIED},  {EXDEV, FS_BAD_PATH}};
+    {ENOSPC, FS_DISK_FULL},  {EBADF, FS_DENIED},  {EXDEV, FS_BAD_PATH},  {EROFS, FS_DENIED}};
 constexpr ErrorPair kErrnoClose[] = {{EBADF, FS_BAD_HANDLE}};
 constexpr ErrorPair kErrnoRead[] = {
     {EBADF, FS_BAD_HANDLE}, {ENOSPC, FS_DISK_FULL}, {EACCES, FS_LOCKED}, {EAGAIN, FS_LOCKED}};

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "core/show_message.h"
+#include "platform/signals.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
@@ -336,6 +338,10 @@ int16_t record_op(int16_t part, int32_t* record, int16_t handle, char operation)
                      operation == 'g' || operation == 'P' || operation == 'p';
   if (!known) return FS_OK;
   if (file == nullptr) return report_record_error(FS_BAD_HANDLE, handle);
+  // A signal that ends the process (a terminal closed, a kill) waits until a change is done,
+  // so that no record, header or key is left half-changed; a read may be cut short.
+  std::optional<platform::SignalDeferral> deferral;
+  if (operation != 'G' && operation != 'g') deferral.emplace();
   switch (operation) {
     case 'A': return add_record(part, record, handle, *file);
     case 'D': return delete_record(part, *record, handle, *file);

@@ -3,6 +3,6 @@
 // tool) before anything else runs.
 #pragma once
 
-// Installs the screen's and the record layer's seams, then run_startup_checks,
-// station_number, request_program and release_station.
+// Installs the screen's and the record layer's seams and the orderly end of the process,
+// then run_startup_checks, station_number, request_program and release_station.
 void install_shell_seams();

@@ -104,6 +104,7 @@ void check_directory_variable(const char* name) {
 }
 
 constexpr int kProbeRetries = 50;
+constexpr int kProbeVanishedRetries = 5;
 
 int16_t probe_directory(const char* directory) {
   char name[kFileNameLength];
@@ -112,9 +113,13 @@ int16_t probe_directory(const char* directory) {
   }
   int16_t handle = -1;
   int16_t result = fs_create(name, 1, &handle);
-  // Another process of the same station may be probing the same directory at this moment
-  // (its probe file is held for a few microseconds): that is no sign of an unusable directory.
-  for (int attempt = 0; result == FS_DENIED && attempt < kProbeRetries; ++attempt) {
+  // Another process of the same station may be probing the same directory at this moment:
+  // its probe file is held for a few microseconds (7), or it removed the file between this
+  // create and its re-open (1). Neither is a sign of an unusable directory; a missing one
+  // gives "not found" every time, so that is tried a few times only.
+  int vanished = 0;
+  for (int attempt = 0; attempt < kProbeRetries; ++attempt) {
+    if (result != FS_DENIED && !(result == FS_NOT_FOUND && ++vanished <= kProbeVanishedRetries)) break;
     retry_pause();
     result = fs_create(name, 1, &handle);
   }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "platform/system.h"
 #include "shell/shell_seams.h"
 #include "tools/admin.h"
 
@@ -42,8 +43,9 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   Args args(argv + 2, argv + argc);
+  // The tool ends through the system's one end path, which closes its files in order.
   for (const Command& c : kCommands)
-    if (c.name == std::string(argv[1])) return c.run(args);
+    if (c.name == std::string(argv[1])) platform::exit_process(c.run(args));
   std::cerr << "qpay-admin: unknown command \"" << argv[1] << "\"\n" << kUsage;
   return 2;
 }

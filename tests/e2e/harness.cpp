@@ -150,6 +150,8 @@ Terminal::Terminal(const std::string& program, const Env& env, const std::string
     return;
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // The programs of terminals started later must not keep this one's terminal open.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
 
 Terminal::~Terminal() {
@@ -189,6 +191,11 @@ void Terminal::send(const std::string& bytes) {
 }
 
 void Terminal::type(const std::string& text) { send(text); }
+
+void Terminal::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
 
 void Terminal::resize(int rows, int cols) {
   rows_ = rows;

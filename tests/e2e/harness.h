@@ -77,6 +77,9 @@ class Terminal {
   // The terminal's window changes size, as when the operator drags its edge: the program
   // gets SIGWINCH.
   void resize(int rows, int cols);
+  // The terminal goes away, as when its window is closed: the program gets SIGHUP and its
+  // input ends. Nothing more can be typed or read back after it.
+  void hang_up();
 
   // Waiting, always bounded; each gives true when the condition held in time.
   bool wait_for(const std::string& text, int timeout_ms = kDefaultTimeoutMs);

@@ -455,6 +455,29 @@ TEST_F(PayTypes, ARecordBeingChangedIsHeldFromTheOtherStation) {
   ASSERT_SCREEN(first.t, first.refused("3", held, kKey));
 }
 
+TEST_F(PayTypes, ClosingTheTerminalEndsTheStationAndFreesWhatItHeld) {
+  install();
+  // At the action bar, many times: the station always ends.
+  for (int run = 0; run < 8; ++run) {
+    Operator closing(*inst, run % 2);
+    ASSERT_SCREEN(closing.t, closing.open_pay_types());
+    closing.t.hang_up();
+    EXPECT_NE(closing.t.wait_exit(5000), -1) << "run " << run;
+  }
+  // Holding a record for a change: it is free for the other station once the first is gone.
+  Operator first(*inst, 0);
+  ASSERT_SCREEN(first.t, first.open_pay_types());
+  ASSERT_SCREEN(first.t, first.action("Change"));
+  ASSERT_SCREEN(first.t, first.enter("3", kDescription));
+  Operator second(*inst, 1);
+  ASSERT_SCREEN(second.t, second.open_pay_types());
+  first.t.hang_up();
+  EXPECT_NE(first.t.wait_exit(5000), -1);
+  ASSERT_SCREEN(second.t, second.action("Change"));
+  ASSERT_SCREEN(second.t, second.enter("3", kDescription));
+  EXPECT_SCREEN(second.t, second.t.row(5).find("Double Time") != std::string::npos);
+}
+
 TEST_F(PayTypes, TwoStationsAddingNeverTakeTheSameNumber) {
   install();
   Operator first(*inst, 0);

@@ -135,33 +135,15 @@ TEST(RecordStations, ConcurrentChangesKeepFileHeaderAndIndexInStep) {
 
   KeyedFiles files;
   ASSERT_EQ(files.open(), 0);
-  Records on_file;
-  int32_t highest = 0;
-  for (int32_t slot = 1; slot <= kCapacity; ++slot) {
-    const int16_t live = record_is_live(slot, files.data);
-    ASSERT_TRUE(live == 0 || live == REC_SLOT_IN_USE) << live;
-    if (live == 0) continue;
-    int32_t record = slot;
-    ASSERT_EQ(record_op(2, &record, files.data, 'g'), 0);
-    EXPECT_TRUE(on_file.emplace(code_of(files.data), slot).second) << "twice: " << slot;
-    highest = slot;
-  }
+  const KeyedContents contents = read_keyed_contents(files, kCapacity);
+  ASSERT_EQ(contents.failure, 0);
+  EXPECT_EQ(contents.twice, 0);
   EXPECT_GT(kept.size(), size_t{kStations});
-  EXPECT_EQ(on_file, kept);
-
-  RecordHeader header{};
-  ASSERT_EQ(read_header(&header, files.data), 0);
-  EXPECT_EQ(header.in_use, static_cast<int32_t>(on_file.size()));
-  EXPECT_EQ(header.last_used, highest);
-  EXPECT_EQ(header.capacity, kCapacity);
-
-  Records indexed;
-  uint8_t text[kKeyLength] = {};
-  for (int32_t r = index_search(text, 0, 0, files.index); r > 0;
-       r = index_search(text, kKeyLength, 1, files.index)) {
-    indexed[std::string(reinterpret_cast<char*>(text), kCodeLength)] = r;
-  }
-  EXPECT_EQ(indexed, on_file);
+  EXPECT_EQ(contents.on_file, kept);
+  EXPECT_EQ(contents.header.in_use, static_cast<int32_t>(contents.on_file.size()));
+  EXPECT_EQ(contents.header.last_used, contents.highest);
+  EXPECT_EQ(contents.header.capacity, kCapacity);
+  EXPECT_EQ(contents.indexed, contents.on_file);
   files.close();
 }
 

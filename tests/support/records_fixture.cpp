@@ -6,6 +6,7 @@
 
 #include "records/byte_order.h"
 #include "records/file_service.h"
+#include "records/index_file.h"
 #include "records/index_node.h"
 
 namespace records_test {
@@ -162,5 +163,30 @@ KeyedFiles::KeyedFiles()
 int16_t KeyedFiles::open() { return open_file_list("QPAY", "01", list); }
 
 void KeyedFiles::close() { close_file_list(list); }
+
+KeyedContents read_keyed_contents(KeyedFiles& files, int32_t capacity) {
+  KeyedContents c;
+  for (int32_t slot = 1; slot <= capacity && c.failure == 0; ++slot) {
+    const int16_t live = record_is_live(slot, files.data);
+    if (live == 0) continue;
+    if (live != REC_SLOT_IN_USE) {
+      c.failure = live;
+      break;
+    }
+    int32_t record = slot;
+    c.failure = record_op(2, &record, files.data, 'g');
+    char code[kCodeLength + 1];
+    field_get(2, kCode, code, files.data);
+    c.twice += !c.on_file.emplace(code, slot).second;
+    c.highest = slot;
+  }
+  if (c.failure == 0) c.failure = read_header(&c.header, files.data);
+  uint8_t text[kKeyLength] = {};
+  for (int32_t r = index_search(text, 0, 0, files.index); r > 0;
+       r = index_search(text, kKeyLength, 1, files.index)) {
+    c.indexed[std::string(reinterpret_cast<char*>(text), kCodeLength)] = r;
+  }
+  return c;
+}
 
 }  // namespace records_test

@@ -12,10 +12,12 @@
 // UTPATHTB.DAT written there; AUSER must name the same directory when the list is opened.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "records/dictionary.h"
+#include "records/record_file.h"
 
 namespace records_test {
 
@@ -78,5 +80,18 @@ struct KeyedFiles {
   int16_t open();    // open_file_list's result
   void close();
 };
+
+// What an open keyed fixture holds, read back through the record layer: the live records
+// by code with their slots (a code met twice counts in `twice`), the highest live slot, the
+// data header, and the index's keys with the records they lead to.
+struct KeyedContents {
+  std::map<std::string, int32_t> on_file;
+  std::map<std::string, int32_t> indexed;
+  int twice = 0;
+  int32_t highest = 0;
+  int16_t failure = 0;   // the first record-layer result other than success, if any
+  RecordHeader header{};
+};
+KeyedContents read_keyed_contents(KeyedFiles& files, int32_t capacity);
 
 }  // namespace records_test

@@ -1,5 +1,6 @@
 // init builds an installation whole or not at all.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,20 @@ TEST_F(Init, AFailureHalfWayLeavesNothing) {
   EXPECT_EQ(run_admin("init " + root + "/inst --demo --data " + sources, &out), 1);
   EXPECT_NE(out.find("cannot write the demo records of QPAY01"), std::string::npos) << out;
   EXPECT_EQ(entries(), std::vector<std::string>{"sources"});
+}
+
+TEST_F(Init, AFileGrownToTheSizeLimitIsADiskFullNotTheEndOfTheTool) {
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit limit = before;
+  limit.rlim_cur = 64 * 1024;   // the tool inherits it; this test program ignores XFSZ too
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::string out;
+  const int status = run_admin("init " + root + "/inst --demo", &out);
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("(disk full)"), std::string::npos) << out;
+  EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(Init, ASourceErrorNamesFileAndLine) {

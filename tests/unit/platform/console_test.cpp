@@ -1,6 +1,7 @@
 // The console against a real pseudo-terminal: raw mode and its restoration, the notice for
 // a terminal too small for the display, and the end of input.
 #include "platform/console.h"
+#include "platform/system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ TEST_F(ConsoleTerminalTest, ATooSmallTerminalGetsOneNoticeThenTheScreen) {
   EXPECT_NE(screen.find("\x1b[2J"), std::string::npos);
 }
 
-TEST(ConsoleEndOfInput, EndsTheProcessCleanlyAfterTheHandler) {
+TEST(ConsoleEndOfInput, EndsTheProcessThroughTheEndPath) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   pid_t pid = fork();
@@ -150,7 +151,7 @@ TEST(ConsoleEndOfInput, EndsTheProcessCleanlyAfterTheHandler) {
     close(ends[0]);
     static int report_fd;
     report_fd = ends[1];
-    console_on_end_of_input([] { (void)!write(report_fd, "H", 1); });
+    set_end_handler([](int) { (void)!write(report_fd, "H", 1); });
     console_read_byte();
     _exit(4);  // not reached
   }

@@ -36,6 +36,8 @@ TEST_F(IoErrorTest, TablesByConditionThenDosError) {
       {5, EACCES, 0, FS_LOCKED},
       {6, EBADF, 0, FS_BAD_HANDLE}, {6, EACCES, 0, FS_LOCKED},   {6, EDEADLOCK, 0, FS_LOCKED},
       {6, EAGAIN, 0, FS_LOCKED},    {7, EDEADLOCK, 0, FS_LOCKED},
+      // A read-only file system is an access failure.
+      {0, EROFS, 19, FS_DENIED},    {1, EROFS, 19, FS_DENIED},   {2, EROFS, 19, FS_DENIED},
       // The errno pair wins over the DOS pair.
       {2, EACCES, 255, FS_DENIED},
       // No errno pair: by DOS error; a negative errno goes straight to the DOS table.

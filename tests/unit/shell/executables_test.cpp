@@ -89,14 +89,17 @@ TEST(Executables, InterruptIsIgnoredAndACaughtSignalEndsWith255) {
 TEST(Executables, AFaultPlannedInTheEnvironmentFailsTheCallItNames) {
   TempDir dir;
   auto run = in_directory(dir, {bin("QPAY0002")});
-  // The first create is the start-up probe of AUSER.
-  run.env["QPAY_FAULT"] = "create:1:ENOSPC";
-  auto result = run_process(run);
-  EXPECT_EQ(result.output, "\r\n\r\nInvalid Environment Variable \"AUSER\".\r\nPlease correct and re-try."
-                           "\r\nExiting to Operating System.\r\n");
-  EXPECT_EQ(result.status, 0);
+  // The first create is the start-up probe of AUSER: a full disk once, a read-only file
+  // system for good; either is an unusable directory, and no unclassified error.
+  for (const char* plan : {"create:1:ENOSPC", "create:1+:EROFS"}) {
+    run.env["QPAY_FAULT"] = plan;
+    auto result = run_process(run);
+    EXPECT_EQ(result.output, "\r\n\r\nInvalid Environment Variable \"AUSER\".\r\nPlease correct and re-try."
+                             "\r\nExiting to Operating System.\r\n") << plan;
+    EXPECT_EQ(result.status, 0) << plan;
+  }
   run.env["QPAY_FAULT"] = "create:1:ENOSPACE";
-  result = run_process(run);
+  auto result = run_process(run);
   EXPECT_TRUE(contains(result.output, "QPAY_FAULT: not a fault plan")) << result.output;
   EXPECT_EQ(result.status, 2);
 }

@@ -1,0 +1,153 @@
+// The one end path and the signal deferral, in forked processes: the end runs once with the
+// signals blocked, so a signal arriving during it (even inside the C library's exit) stays
+// pending instead of running the end again; a second way out during the end exits at once;
+// HUP and TERM wait for the deferred work, fault signals do not.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/dos_file.h"
+#include "platform/signals.h"
+#include "platform/system.h"
+#include "tests/support/platform_station.h"
+
+using namespace platform;
+
+namespace {
+
+int report_fd = -1;
+void note(const char* text) { (void)!write(report_fd, text, strlen(text)); }
+
+struct Ending {
+  int status = -1;     // exit status, 128 + n for a signal n, -1 when it hung
+  std::string notes;   // what the child noted, in order
+};
+
+// Runs body in a child whose fatal signals go to the end path; gives how it ended.
+Ending run_child(const std::function<void()>& body) {
+  int notes[2];
+  if (pipe(notes) != 0) abort();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(notes[0]);
+    report_fd = notes[1];
+    route_signals([](int signal_number) { exit_after_signal(signal_number); });
+    body();
+    _exit(99);
+  }
+  close(notes[1]);
+  Ending ending;
+  int status = 0;
+  for (int waited = 0; waited < 5000; ++waited) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (ending.status == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  char buffer[256];
+  for (ssize_t n; (n = read(notes[0], buffer, sizeof buffer)) > 0;) ending.notes.append(buffer, n);
+  close(notes[0]);
+  return ending;
+}
+
+TEST(EndPath, ASignalDuringTheEndStaysPendingAndTheEndRunsOnce) {
+  // The hang of the terminal closing while the process ends: SIGHUP inside the end handler
+  // and inside exit()'s own handlers.
+  const Ending ending = run_child([] {
+    set_end_handler([](int signal_number) {
+      note(signal_number == 0 ? "end " : "again ");
+      kill(getpid(), SIGHUP);
+    });
+    atexit([] {
+      kill(getpid(), SIGHUP);
+      kill(getpid(), SIGTERM);
+      note("atexit");
+    });
+    exit_process(7);
+  });
+  EXPECT_EQ(ending.status, 7);
+  EXPECT_EQ(ending.notes, "end atexit");
+}
+
+TEST(EndPath, ASecondWayOutDuringTheEndExitsAtOnce) {
+  const Ending ending = run_child([] {
+    set_end_handler([](int) {
+      note("end ");
+      exit_process(3);
+    });
+    exit_after_signal(SIGTERM);
+  });
+  EXPECT_EQ(ending.status, 3);
+  EXPECT_EQ(ending.notes, "end ");
+}
+
+TEST(EndPath, HangupAndTerminateWaitForTheDeferredWorkAndFaultsDoNot) {
+  struct Case {
+    int first, second;
+    int status;
+    const char* notes;
+  } cases[] = {
+      {SIGHUP, SIGTERM, 255, "work inner done end 1"},   // the first signal is the one handled
+      {SIGTERM, SIGUSR1, 255, "work inner done end 15"},
+      {SIGABRT, 0, 255, "end 6"},                         // a fault signal ends it at once
+  };
+  for (const Case& c : cases) {
+    static Case current;
+    current = c;
+    const Ending ending = run_child([] {
+      set_end_handler([](int signal_number) { note(("end " + std::to_string(signal_number)).c_str()); });
+      {
+        SignalDeferral deferral;
+        kill(getpid(), current.first);
+        note("work ");
+        {
+          SignalDeferral inner;
+          if (current.second != 0) kill(getpid(), current.second);
+          note("inner ");
+        }
+        note("done ");
+      }
+      note("after ");
+      exit_process(0);
+    });
+    EXPECT_EQ(ending.status, c.status) << c.first;
+    EXPECT_EQ(ending.notes, c.notes) << c.first;
+  }
+}
+
+TEST(EndPath, AWriteBeyondTheFileSizeLimitFailsAsADiskFullInsteadOfEndingTheProcess) {
+  platform_test::TempDir dir;
+  static std::string file;
+  file = std::string(dir.path()) + "LIMIT.DAT";
+  const Ending ending = run_child([] {
+    reset_signals();   // XFSZ stays ignored, as from the start of every executable
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int16_t h = dos_create(file.c_str());
+    char bytes[64] = {};
+    dos_seek(h, 80, 0);
+    // The 20 bytes below the limit go in, the rest fails with the reason.
+    if (dos_write(h, bytes, sizeof bytes) == -1 && last_errno() == EFBIG && last_dos_error() == 39) note("full ");
+    if (dos_seek(h, 0, 2) == 100) note("at the limit");
+    exit_process(0);
+  });
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(ending.notes, "full at the limit");
+}
+
+}  // namespace
