@@ -5,17 +5,20 @@
 
 #include <cstring>
 
-#include "core/app_state.h"
-#include "core/format.h"
-#include "core/show_message.h"
-#include "payroll/control_values.h"
+#include <iterator>
+
+#include "payroll/action_bar.h"
+#include "payroll/hour_field.h"
 #include "payroll/hours.h"
-#include "payroll/maintenance_frame.h"
+#include "payroll/numbered_file.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
+#include "records/message.h"
 #include "records/record_file.h"
+#include "screen/format.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
+#include "shell/app_state.h"
 #include "shell/header_menu.h"
 
 namespace {
@@ -29,7 +32,7 @@ enum Screen : int16_t {
 };
 constexpr int16_t kHourScreens[3] = {SCR_HOURS_1, SCR_HOURS_2, SCR_HOURS_3};
 constexpr int16_t kHourFields[3] = {PT_HOURS_1, PT_HOURS_2, PT_HOURS_3};
-constexpr int16_t kHoursWidth = 13;
+constexpr int16_t kHourWidth = 13;
 
 enum Message : int16_t { MSG_DEDUCTION_TWICE = 177, MSG_BOTH_FLAGS = 182 };
 
@@ -44,6 +47,7 @@ struct PayTypeProgram {
   char hours_text[3][14] = {};
   double hours[3] = {};
   int16_t deductions[kPayTypeDeductions] = {};
+  int16_t deduction_row = 1;   // where the deduction step starts or resumes
   NumberedFile file{};
 };
 PayTypeProgram program;
@@ -80,7 +84,7 @@ void display_record() {
   const int16_t h = program.pay_types;
   for (int k = 0; k < 3; ++k) {
     field_get(PART_DATA, kHourFields[k], &program.hours[k], h);
-    format_hours(program.hours_text[k], program.hours[k], kHoursWidth);
+    format_hours(program.hours_text[k], program.hours[k], kHourWidth);
   }
   uint8_t code = 0;
   field_get(PART_DATA, PT_KIND, &code, h);
@@ -148,95 +152,79 @@ int16_t enter_deductions(int16_t row, int16_t* resume_row) {
   return 0;
 }
 
-int16_t enter_hours(int k, int16_t* state) {
-  return enter_hour_screen(kHourScreens[k], program.hours_text[k], &program.hours[k],
-                           kHoursWidth, state);
+// Steps 8, 10 and 12: hour quantity k, in the storage form while it is edited.
+template <int k>
+int16_t enter_hour_step(StepWalk& walk) {
+  return enter_hours(kHourScreens[k], program.hours_text[k], &program.hours[k], kHourWidth,
+                     &walk.state);
 }
 
-void write_record(int32_t record, bool added) {
+// Step 3: the flags, which may not both be Y; the question below follows the tips flag.
+int16_t enter_flags(StepWalk& walk) {
+  if (enter_screen(SCR_FLAGS, 0, &walk.state) == STEP_BACK) return STEP_BACK;
+  if (flag_of(PT_RATE_FLAG) == 'Y' && flag_of(PT_TIPS_FLAG) == 'Y') {
+    show_message(0, MSG_BOTH_FLAGS, "");
+    walk.state = -2;
+    return STEP_AGAIN;
+  }
+  show_question();
+  return STEP_FORWARD;
+}
+
+// Step 5: the kind; the deduction rows that follow start at row 1.
+int16_t enter_kind(StepWalk& walk) {
+  if (enter_screen(SCR_KIND, 0, &walk.state) == STEP_BACK) return STEP_BACK;
+  program.deduction_row = 1;
+  return STEP_FORWARD;
+}
+
+// Step 6: the deduction rows, from the row a back-up into them resumes at.
+int16_t enter_deduction_rows(StepWalk&) {
+  if (enter_deductions(program.deduction_row, &program.deduction_row) == STEP_BACK) {
+    program.deduction_row = 1;
+    return STEP_BACK;
+  }
+  return STEP_FORWARD;
+}
+
+const Step kSteps[] = {
+    {SCR_DESCRIPTION, nullptr, nullptr},                              // 2
+    {SCR_FLAGS, enter_flags, nullptr},                                // 3
+    {SCR_QUESTION, nullptr, nullptr},                                 // 4
+    {SCR_KIND, enter_kind, nullptr},                                  // 5
+    {SCR_DEDUCTIONS, enter_deduction_rows, nullptr},                  // 6
+    {SCR_AFTER_DEDUCTIONS, nullptr, nullptr},                         // 7
+    {SCR_HOURS_1, enter_hour_step<0>, nullptr},                       // 8
+    {SCR_AFTER_HOURS_1, nullptr, nullptr},                            // 9
+    {SCR_HOURS_2, enter_hour_step<1>, nullptr},                       // 10
+    {SCR_AFTER_HOURS_2, nullptr, nullptr},                            // 11
+    {SCR_HOURS_3, enter_hour_step<2>, nullptr},                       // 12
+    {SCR_LAST, nullptr, nullptr},                                     // 13
+};
+
+// After the confirmation: the hour values and the kind code into the record.
+void store_record() {
   const int16_t h = program.pay_types;
   for (int k = 0; k < 3; ++k) field_put(PART_DATA, kHourFields[k], &program.hours[k], h);
   uint8_t code = static_cast<uint8_t>(program.kind);
   if (program.mandatory[0] == 'Y') code = static_cast<uint8_t>(code + kMandatoryKindOffset);
   field_put(PART_DATA, PT_KIND, &code, h);
-  write_numbered_record(program.file, record, added);
-  unlock_record(record, h);
 }
 
-// Add (adding true) and Change share one step sequence.
-void add_or_change(bool adding) {
-  NumberedFile& file = program.file;
-  for (;;) {
-    int32_t record = 0;
-    if (adding) {
-      if (enter_new_number(file, &record, MSG_ALREADY_ON_FILE) == 45) return;
-      new_record();
-      display_record();
-    } else if (select_record(file, true, &record) == 45) {
-      return;
-    }
-    int step = 2;
-    int16_t state = 0;
-    int16_t deduction_row = 1;
-    while (step >= 2 && step <= 14) {
-      int16_t result = 0;
-      switch (step) {
-        case 2: case 4: case 5: case 7: case 9: case 11: case 13: {
-          static constexpr int16_t kScreenOfStep[15] = {0, 0, SCR_DESCRIPTION, 0, SCR_QUESTION,
-                                                        SCR_KIND, 0, SCR_AFTER_DEDUCTIONS, 0,
-                                                        SCR_AFTER_HOURS_1, 0, SCR_AFTER_HOURS_2,
-                                                        0, SCR_LAST, 0};
-          result = enter_screen(kScreenOfStep[step], 0, &state);
-          if (result != 45 && step == 5) deduction_row = 1;
-          break;
-        }
-        case 3:
-          result = enter_screen(SCR_FLAGS, 0, &state);
-          if (result != 45 && flag_of(PT_RATE_FLAG) == 'Y' && flag_of(PT_TIPS_FLAG) == 'Y') {
-            show_message(0, MSG_BOTH_FLAGS, "");
-            state = -2;
-            continue;
-          }
-          if (result != 45) show_question();
-          break;
-        case 6:
-          result = enter_deductions(deduction_row, &deduction_row);
-          if (result == 45) deduction_row = 1;
-          break;
-        case 8: result = enter_hours(0, &state); break;
-        case 10: result = enter_hours(1, &state); break;
-        case 12: result = enter_hours(2, &state); break;
-        case 14:
-          if (!confirmed()) {
-            state = 0;
-            step = 2;
-            continue;
-          }
-          write_record(record, adding);
-          step = 15;
-          continue;
-      }
-      if (result == 45) {
-        if (step == 2) break;
-        --step;
-        state = -2;
-      } else {
-        ++step;
-        state = 0;
-      }
-    }
-    if (step == 2) unlock_record(record, file.handle);
-    clear_screens();
-  }
+void new_pay_type() {
+  new_record();
+  display_record();
 }
+
+const EditPath kPath = {kSteps, static_cast<int16_t>(std::size(kSteps)), new_pay_type,
+                        store_record};
 
 void open_files() {
   static FileListEntry pay_types[] = {{FILE_PAY_TYPES, 0, 0, &program.pay_types},
                                       {0, 0, 0, nullptr}};
   open_file_list(app.application_code, app.company_number, pay_types);
-  program.file.handle = program.pay_types;
-  program.file.capacity = read_capacity(program.pay_types);
-  format_string(program.capacity_text, "%ld)", static_cast<long>(program.file.capacity));
+  program.file = numbered_file(program.pay_types);
+  format_capacity(program.capacity_text, program.file.capacity);
   show_fields(SCR_CAPACITY, 0);
 
   int16_t deduction_types = -1;
@@ -274,10 +262,11 @@ void pay_type_maintenance() {
   program.file.clear_screens = clear_screens;
   program.file.display_record = display_record;
   reset_sure_mode();
+  ActionBar bar = maintenance_bar(0);
   for (;;) {
-    switch (read_action_bar()) {
-      case ACTION_ADD: add_or_change(true); break;
-      case ACTION_CHANGE: add_or_change(false); break;
+    switch (read_action_bar(bar)) {
+      case ACTION_ADD: edit_numbered(program.file, kPath, true); break;
+      case ACTION_CHANGE: edit_numbered(program.file, kPath, false); break;
       case ACTION_DELETE: delete_records(program.file); break;
       case ACTION_VIEW: view_records(program.file); break;
     }

@@ -1,0 +1,42 @@
+// Numbered files of the maintenance programs (pay types, deduction tables, deduction types):
+// records addressed by their number 1..capacity, typed into the key field (field 1 of
+// screen 2), browsed in number order with a blank key, locked from selection to the write.
+#pragma once
+#include <cstdint>
+
+#include "payroll/maintenance_frame.h"
+
+struct NumberedFile {
+  int16_t handle;                  // record area 2 of the file
+  int32_t capacity;
+  char* key_text;                  // the key field's variable, at least 6 bytes
+  int32_t last_shown;              // browse position, 0 at start
+  int16_t in_use_message;          // Add of a number in use: 103 (the deduction types: 177)
+  void (*clear_screens)();         // blanks every screen of the program but screen 1
+  void (*display_record)();        // shows the record read into area 2
+};
+// A numbered file of an open handle with its capacity read; the key text and the screen
+// routines are the program's to set.
+NumberedFile numbered_file(int16_t handle);
+
+// Key entry, browse and read: gives 45 when the operator backs out of the key field, else 0
+// with the record read into area 2 (and locked when `lock`); *record gets its number.
+int16_t select_record(NumberedFile& file, bool lock, int32_t* record);
+// Key entry of a new number for Add: gives 45 on back-out, else 0 with the slot locked and
+// free; out of range gives message 62, a slot in use file.in_use_message.
+int16_t enter_new_number(NumberedFile& file, int32_t* record);
+// Shows the record number right-aligned in the key field ("%5ld").
+void show_record_number(NumberedFile& file, int32_t record);
+// Writes the record of area 2 at its number ('P'); for a record just added the header's
+// in_use and last_used count it, as the add operation would. Gives 0 or the failure.
+int16_t write_numbered_record(NumberedFile& file, int32_t record, bool added);
+
+// Add (adding) or Change over the program's steps (maintenance_frame.h): the key is a new
+// number (locked) or a selection with lock; the write is write_numbered_record, then the
+// lock is released.
+void edit_numbered(NumberedFile& file, const EditPath& path, bool adding);
+// The delete flow (the bar asked the authorization): select with lock, delete when
+// confirmed, release the lock (a failed release is shown), until the operator backs out.
+void delete_records(NumberedFile& file);
+// The view flow: select without lock and display, until the operator backs out.
+void view_records(NumberedFile& file);
