@@ -71,6 +71,7 @@ enum DeductionTypeField : int16_t {
   DT_ACCOUNT_2 = 16,
   DT_DESCRIPTION = 147,
   DT_AMOUNT_1 = 151,
+  DT_CALCULATION = 159,       // P percent, F fixed amount
   DT_FLAG_331 = 331,
   DT_KIND = 333,
   DT_FLAG_361 = 361,
@@ -100,6 +101,8 @@ enum WcUnionField : int16_t {
   WU_HOURS_2 = 251,
   WU_HOURS_3 = 255,
   WU_DEDUCTION_TYPE = 259,
+  WU_UNION_MARK = 351,        // 1 for a union
+  WU_OVERTIME_PREMIUM = 246,  // workers' compensation: E excluded from the wages, I included
 };
 
 // Work order / cost center record (file 11).

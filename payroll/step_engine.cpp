@@ -23,16 +23,14 @@ int16_t settle(const StepWalk& walk, int16_t number, int16_t direction) {
   return number;
 }
 
-int16_t enter_step(StepWalk& walk) {
-  const Step& step = walk.steps[walk.step - walk.first];
-  if (step.enter != nullptr) return step.enter(walk);
-  const int16_t result = enter_screen(step.screen, 0, &walk.state);
-  if (result == 0 || result == STEP_BACK) return result;
+}  // namespace
+
+int16_t enter_screen_step(int16_t screen, StepWalk& walk) {
+  const int16_t result = enter_screen(screen, 0, &walk.state);
+  if (result == STEP_FORWARD || result == STEP_BACK) return result;
   walk.state = 0;
   return STEP_AGAIN;
 }
-
-}  // namespace
 
 StepWalk step_walk(const Step* steps, int16_t first, int16_t count) {
   return StepWalk{steps, first, count, first, 0, 0};
@@ -44,7 +42,9 @@ int16_t walk_steps(StepWalk& walk) {
     if (number >= walk.first + walk.count) return 0;
     if (number < walk.first) return STEP_BACK;
     walk.step = number;
-    const int16_t move = enter_step(walk);
+    const Step& step = walk.steps[walk.step - walk.first];
+    const int16_t move =
+        step.enter != nullptr ? step.enter(walk) : enter_screen_step(step.screen, walk);
     int16_t direction = 1;
     switch (move) {
       case STEP_BACK:

@@ -45,6 +45,11 @@ struct StepWalk {
   int16_t target;      // STEP_JUMP: the number of the step to go to
 };
 
+// A step that enters `screen` as a whole, for a routine whose screen depends on what the
+// earlier steps set: its back-out backs up; a failed store (shown by the entry) enters it
+// again from its first field.
+int16_t enter_screen_step(int16_t screen, StepWalk& walk);
+
 // A walk over `count` steps numbered from `first`, to start at `first` with state 0.
 StepWalk step_walk(const Step* steps, int16_t first, int16_t count);
 // Walks from walk.step with walk.state. Gives 0 when the walk moved forwards past its last

@@ -1,0 +1,54 @@
+// The ledger link's files and the account check.
+#include "payroll/ledger_check.h"
+
+#include <cstring>
+#include <vector>
+
+#include "payroll/control_values.h"
+#include "payroll/setup_records.h"
+#include "records/dictionary.h"
+#include "records/index_file.h"
+#include "records/message.h"
+#include "shell/dispatch.h"
+
+namespace {
+
+constexpr char kLedgerApplication[] = "QLED";
+constexpr int16_t MSG_NOT_IN_LEDGER = 114;
+constexpr int16_t MSG_LEDGER_MISSING = 115;
+constexpr int16_t kLedgerAccounts = 1;
+
+}  // namespace
+
+void open_ledger(LedgerLink& link) {
+  link = LedgerLink{};
+  if (!ledger_link_active()) return;
+  // Entries marked optional, so that a failure comes back here and the ledger company can be
+  // named; the program cannot check its accounts without it.
+  FileListEntry list[] = {{-kLedgerAccounts, 1, 0, &link.accounts},
+                          {-GL_ACCOUNT_INDEX, 1, 0, &link.index},
+                          {0, 0, 0, nullptr}};
+  if (open_file_list(kLedgerApplication, payroll_control().gl_company, list) == 0) return;
+  close_file_list(list);
+  show_message(0, MSG_LEDGER_MISSING, payroll_control().gl_company);
+  char menu[] = "P00";
+  request_program(menu);
+}
+
+bool ledger_linked(const LedgerLink& link) { return link.index >= 0; }
+
+int16_t check_ledger_account(const LedgerLink& link, char* account, int16_t padded_length,
+                             int16_t prefix, bool check_blank) {
+  if (!ledger_linked(link)) return 0;
+  size_t length = std::strlen(account);
+  while (length > 0 && account[length - 1] == ' ') --length;
+  if (length == 0 && !check_blank) return 0;
+  while (length < static_cast<size_t>(padded_length)) account[length++] = '0';
+  account[length] = '\0';
+  const OpenFile* index = open_file(link.index);
+  std::vector<uint8_t> key(index != nullptr ? index->record_length : 0u, 0);
+  if (key.size() < length) key.resize(length, 0);
+  std::memcpy(key.data(), account, length);
+  if (index_search(key.data(), prefix, 0, link.index) > 0) return 0;
+  return show_message(0, MSG_NOT_IN_LEDGER, "");
+}

@@ -1,0 +1,250 @@
+// QPAY05, workers' compensation and union codes: the two kinds of code share one keyed file
+// (file 09, index 10). A workers' compensation code is a free text of up to six characters;
+// a union is known by its number 1..255 and kept under the code "~~~" and three digits, so
+// that all unions sort behind all workers' compensation codes. Each names a deduction type
+// and holds three hour values. The operator first chooses the kind, then works on its bar.
+#include "setup/wc_union_codes.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "payroll/action_bar.h"
+#include "payroll/hour_field.h"
+#include "payroll/keyed_file.h"
+#include "payroll/setup_records.h"
+#include "records/dictionary.h"
+#include "screen/format.h"
+#include "screen/screen_format.h"
+#include "shell/app_state.h"
+#include "shell/header_menu.h"
+
+namespace {
+
+enum Kind : int16_t { KIND_WC = 0, KIND_UNION = 1 };
+
+// The screens of each kind, by their role in the record.
+struct KindScreens {
+  int16_t capacity, key, deduction_type;
+  int16_t value[3];        // the hour values
+  int16_t after[3];        // the screen after each
+  int16_t extra[3];        // workers' compensation only: the screen after that (0: none)
+  int16_t text;            // the second text screen, painted with the key screen
+  int16_t heading;         // the heading painted with the header (0: the key screen has it)
+};
+constexpr KindScreens kScreens[2] = {
+    {1, 2, 3, {4, 6, 8}, {5, 7, 9}, {11, 12, 13}, 11, 1},
+    {21, 10, 14, {15, 17, 19}, {16, 18, 20}, {0, 0, 0}, 12, 0},
+};
+constexpr int16_t kHourFields[3] = {WU_HOURS_1, WU_HOURS_2, WU_HOURS_3};
+constexpr int16_t kHourWidth = 12;
+constexpr int16_t kDeductionTypeLimits = 1;   // the limits' number on the screen with field 259
+constexpr int kUnionMax = 255;
+constexpr char kUnionMark[] = "~~~";
+constexpr size_t kMarkLength = 3;
+
+struct CodeProgram {
+  int16_t deduction_types = -1;
+  int16_t codes = -1;
+  int16_t index = -1;
+  Kind kind = KIND_WC;
+  char key_text[12] = {};
+  char capacity_text[12] = {};
+  char hours_text[3][18] = {};
+  double hours[3] = {};
+  KeyedFile file{};
+};
+CodeProgram program;
+
+const ProgramIdentity kIdentity = {"Workers' Comp./Union", "02.01", 5};
+
+const KindScreens& screens() { return kScreens[program.kind]; }
+
+bool union_key(const void* key) { return std::memcmp(key, kUnionMark, kMarkLength) == 0; }
+
+// Workers' compensation codes: as typed; a new one may not begin with the union mark.
+int16_t wc_code(const char* text, bool adding, char* code, bool* whole) {
+  if (adding && union_key(text)) return MSG_INVALID_ENTRY;
+  format_string(code, 7, "%.6s", text);
+  *whole = adding;
+  return 0;
+}
+bool is_wc(const uint8_t* key) { return !union_key(key); }
+
+// Unions: the number 1..255, found and kept as "~~~" and three digits.
+int16_t union_code(const char* text, bool, char* code, bool* whole) {
+  while (*text == ' ') ++text;
+  int number = 0;
+  size_t digits = 0;
+  for (; text[digits] >= '0' && text[digits] <= '9' && digits < 4; ++digits)
+    number = number * 10 + (text[digits] - '0');
+  for (size_t rest = digits; text[rest] != '\0'; ++rest)
+    if (text[rest] != ' ') return MSG_INVALID_ENTRY;
+  if (digits == 0 || number < 1 || number > kUnionMax) return MSG_INVALID_ENTRY;
+  format_string(code, 7, "%s%03d", kUnionMark, number);
+  *whole = true;
+  return 0;
+}
+bool is_union(const uint8_t* key) { return union_key(key); }
+void union_shown(const char* code, char* key_text) {
+  int number = 0;
+  for (const char* c = code + kMarkLength; *c >= '0' && *c <= '9'; ++c) number = number * 10 + (*c - '0');
+  format_string(key_text, 4, "%3d", number);
+}
+
+const KeyForm kForms[2] = {
+    {wc_code, is_wc, nullptr, nullptr},
+    {union_code, is_union, union_shown, kUnionMark},
+};
+
+void clear_screens() {
+  const KindScreens& s = screens();
+  clear_fields(s.key, 0);
+  clear_fields(s.deduction_type, 0);
+  for (int k = 0; k < 3; ++k) {
+    clear_fields(s.value[k], 0);
+    clear_fields(s.after[k], 0);
+    if (s.extra[k] != 0) clear_fields(s.extra[k], 0);
+  }
+}
+
+void display_record() {
+  const KindScreens& s = screens();
+  show_fields(s.key, 0);
+  if (program.kind == KIND_UNION) show_fields(s.capacity, 0);
+  show_fields(s.deduction_type, 0);
+  for (int k = 0; k < 3; ++k) {
+    field_get(PART_DATA, kHourFields[k], &program.hours[k], program.codes);
+    show_hours(s.value[k], program.hours_text[k], program.hours[k], kHourWidth);
+    show_fields(s.after[k], 0);
+    if (s.extra[k] != 0) show_fields(s.extra[k], 0);
+  }
+}
+
+// A new code starts with its hour values at 0 and, for workers' compensation, the overtime
+// premium excluded from the wages, as the rating rules usually have it.
+void new_code() {
+  for (double& value : program.hours) value = 0;
+  if (program.kind == KIND_WC) field_put(PART_DATA, WU_OVERTIME_PREMIUM, "E", program.codes);
+}
+
+// The values into the record; a union is marked as one, which the employee file asks of the
+// unions its employees name.
+void store_code() {
+  for (int k = 0; k < 3; ++k)
+    field_put(PART_DATA, kHourFields[k], &program.hours[k], program.codes);
+  const uint8_t mark = program.kind == KIND_UNION ? 1 : 0;
+  field_put(PART_DATA, WU_UNION_MARK, &mark, program.codes);
+}
+
+bool is_union_kind() { return program.kind == KIND_UNION; }
+
+int16_t enter_deduction_type(StepWalk& walk) {
+  return enter_screen_step(screens().deduction_type, walk);
+}
+template <int k>
+int16_t enter_value(StepWalk& walk) {
+  return enter_hours(screens().value[k], program.hours_text[k], &program.hours[k], kHourWidth,
+                     &walk.state);
+}
+template <int k>
+int16_t enter_after(StepWalk& walk) {
+  return enter_screen_step(screens().after[k], walk);
+}
+template <int k>
+int16_t enter_extra(StepWalk& walk) {
+  return enter_screen_step(screens().extra[k], walk);
+}
+
+// Steps 2 to 11; the extra screens are the workers' compensation codes' only, so a union
+// backs up from the second and third value to the screen after the value before.
+const Step kSteps[] = {
+    {0, enter_deduction_type, nullptr},   // 2
+    {0, enter_value<0>, nullptr},         // 3
+    {0, enter_after<0>, nullptr},         // 4
+    {0, enter_extra<0>, is_union_kind},   // 5
+    {0, enter_value<1>, nullptr},         // 6
+    {0, enter_after<1>, nullptr},         // 7
+    {0, enter_extra<1>, is_union_kind},   // 8
+    {0, enter_value<2>, nullptr},         // 9
+    {0, enter_after<2>, nullptr},         // 10
+    {0, enter_extra<2>, is_union_kind},   // 11
+};
+const EditPath kPath = {kSteps, static_cast<int16_t>(std::size(kSteps)), new_code, store_code};
+
+// The kind's screens: the header (with screen 1 for workers' compensation), the key screen
+// and the second text screen painted, the capacity shown.
+void show_kind() {
+  const KindScreens& s = screens();
+  draw_header(0);
+  if (s.heading != 0) paint_screen(s.heading);
+  paint_screen(s.key);
+  paint_screen(s.text);
+  show_fields(s.capacity, 0);
+}
+
+void work_on_kind(Kind kind) {
+  program.kind = kind;
+  program.key_text[0] = '\0';
+  program.file.key_screen = screens().key;
+  program.file.form = &kForms[kind];
+  show_kind();
+  ActionBar bar = maintenance_bar(1);
+  for (;;) {
+    switch (read_action_bar(bar)) {
+      case 0:
+        draw_header(0);
+        paint_screen(kScreens[KIND_WC].heading);
+        show_fields(kScreens[KIND_WC].capacity, 0);
+        return;
+      case ACTION_ADD: edit_keyed(program.file, kPath, true); break;
+      case ACTION_CHANGE: edit_keyed(program.file, kPath, false); break;
+      case ACTION_DELETE: delete_keyed(program.file); break;
+      case ACTION_VIEW: view_keyed(program.file); break;
+    }
+  }
+}
+
+void open_files() {
+  static FileListEntry files[] = {{FILE_DEDUCTION_TYPES, 1, 0, &program.deduction_types},
+                                  {FILE_WC_UNION, 0, 0, &program.codes},
+                                  {FILE_WC_UNION_INDEX, 0, 0, &program.index},
+                                  {0, 0, 0, nullptr}};
+  open_file_list(app.application_code, app.company_number, files);
+  const int32_t capacity = read_capacity(program.deduction_types);
+  format_capacity(program.capacity_text, capacity);
+  char high[12];
+  format_string(high, "%ld", static_cast<long>(capacity));
+  for (const KindScreens& s : kScreens)
+    set_field_limits(s.deduction_type, kDeductionTypeLimits, "1", high);
+  program.file = keyed_file(program.codes, program.index, program.deduction_types, WU_CODE);
+  program.file.key_text = program.key_text;
+  program.file.clear_screens = clear_screens;
+  program.file.display_record = display_record;
+}
+
+void bind_variables() {
+  for (const KindScreens& s : kScreens) {
+    bind_value('S', s.capacity, 1, program.capacity_text);
+    bind_value('S', s.key, 1, program.key_text);
+    for (int k = 0; k < 3; ++k) bind_value('S', s.value[k], 1, program.hours_text[k]);
+  }
+}
+
+}  // namespace
+
+void wc_union_maintenance() {
+  program = CodeProgram{};
+  start_maintenance_program(kIdentity);
+  paint_screen(kScreens[KIND_WC].heading);
+  bind_variables();
+  read_control_values(true);
+  open_files();
+  show_fields(kScreens[KIND_WC].capacity, 0);
+  reset_sure_mode();
+  const char* const kinds[] = {"Workers' Comp.", "Union"};
+  ActionBar kind_bar = choice_bar(kinds, 2, 0);
+  for (;;) {
+    const int16_t kind = read_action_bar(kind_bar);
+    if (kind == 1 || kind == 2) work_on_kind(kind == 1 ? KIND_WC : KIND_UNION);
+  }
+}
