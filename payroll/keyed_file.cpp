@@ -52,8 +52,12 @@ int16_t lock_header_waiting(int16_t handle) {
 
 }  // namespace
 
-KeyedFile keyed_file(int16_t handle, int16_t index, int16_t serial, int16_t key_field) {
+KeyedFile keyed_file(int16_t handle, int16_t index, int16_t serial, int16_t key_field,
+                     char* key_text, void (*clear_screens)(), void (*display_record)()) {
   KeyedFile file{};
+  file.key_text = key_text;
+  file.clear_screens = clear_screens;
+  file.display_record = display_record;
   file.handle = handle;
   file.index = index;
   file.serial = serial;
@@ -302,5 +306,18 @@ void view_keyed(KeyedFile& file) {
   for (;;) {
     int32_t record = 0;
     if (select_keyed(file, false, &record) == STEP_BACK) return;
+  }
+}
+
+void run_keyed_maintenance(KeyedFile& file, const EditPath& path, int16_t quit_mode) {
+  ActionBar bar = maintenance_bar(quit_mode);
+  for (;;) {
+    switch (read_action_bar(bar)) {
+      case 0: return;
+      case ACTION_ADD: edit_keyed(file, path, true); break;
+      case ACTION_CHANGE: edit_keyed(file, path, false); break;
+      case ACTION_DELETE: delete_keyed(file); break;
+      case ACTION_VIEW: view_keyed(file); break;
+    }
   }
 }

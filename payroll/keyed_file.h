@@ -55,8 +55,10 @@ struct KeyedFile {
   std::vector<uint8_t> previous;   // the key the last search of the action left; empty: none
 };
 // A keyed file of open handles: the code's width from the dictionary, the key buffers as
-// long as the index's nodes (no key is longer). The screens and routines are the program's.
-KeyedFile keyed_file(int16_t handle, int16_t index, int16_t serial, int16_t key_field);
+// long as the index's nodes (no key is longer), with the program's key text and screen
+// routines; the key screen and the form are the program's to set.
+KeyedFile keyed_file(int16_t handle, int16_t index, int16_t serial, int16_t key_field,
+                     char* key_text, void (*clear_screens)(), void (*display_record)());
 
 // Searches; each gives the record number (> 0) with the key found in `key`, -33 when there
 // is none (the searched text left in `key`), or the negated failure of the search. `key`
@@ -89,3 +91,7 @@ void edit_keyed(KeyedFile& file, const EditPath& path, bool adding);
 void delete_keyed(KeyedFile& file);
 // The view flow: select without lock and display, until the operator backs out.
 void view_keyed(KeyedFile& file);
+// The action bar of a program that keeps one keyed file with one Add/Change path: Add,
+// Change, Delete and View as above and the sure switch. Quit in `quit_mode` 0 requests the
+// module menu; in mode 1 the bar gives back to the program's outer bar.
+void run_keyed_maintenance(KeyedFile& file, const EditPath& path, int16_t quit_mode);

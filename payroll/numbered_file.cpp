@@ -50,11 +50,15 @@ int32_t typed_number(NumberedFile& file) {
 
 }  // namespace
 
-NumberedFile numbered_file(int16_t handle) {
+NumberedFile numbered_file(int16_t handle, char* key_text, void (*clear_screens)(),
+                           void (*display_record)()) {
   NumberedFile file{};
   file.handle = handle;
   file.capacity = read_capacity(handle);
+  file.key_text = key_text;
   file.in_use_message = MSG_ALREADY_ON_FILE;
+  file.clear_screens = clear_screens;
+  file.display_record = display_record;
   return file;
 }
 
@@ -195,5 +199,18 @@ void view_records(NumberedFile& file) {
   for (;;) {
     int32_t record = 0;
     if (select_record(file, false, &record) == 45) return;
+  }
+}
+
+void run_numbered_maintenance(NumberedFile& file, const EditPath& path) {
+  reset_sure_mode();
+  ActionBar bar = maintenance_bar(0);
+  for (;;) {
+    switch (read_action_bar(bar)) {
+      case ACTION_ADD: edit_numbered(file, path, true); break;
+      case ACTION_CHANGE: edit_numbered(file, path, false); break;
+      case ACTION_DELETE: delete_records(file); break;
+      case ACTION_VIEW: view_records(file); break;
+    }
   }
 }

@@ -15,9 +15,10 @@ struct NumberedFile {
   void (*clear_screens)();         // blanks every screen of the program but screen 1
   void (*display_record)();        // shows the record read into area 2
 };
-// A numbered file of an open handle with its capacity read; the key text and the screen
-// routines are the program's to set.
-NumberedFile numbered_file(int16_t handle);
+// A numbered file of an open handle, its capacity read, with the program's key text and
+// screen routines; a number in use refuses an Add with message 103.
+NumberedFile numbered_file(int16_t handle, char* key_text, void (*clear_screens)(),
+                           void (*display_record)());
 
 // Key entry, browse and read: gives 45 when the operator backs out of the key field, else 0
 // with the record read into area 2 (and locked when `lock`); *record gets its number.
@@ -40,3 +41,7 @@ void edit_numbered(NumberedFile& file, const EditPath& path, bool adding);
 void delete_records(NumberedFile& file);
 // The view flow: select without lock and display, until the operator backs out.
 void view_records(NumberedFile& file);
+// The action bar of a program that keeps one numbered file with one Add/Change path: Add,
+// Change, Delete and View as above and the sure switch, which starts on; Quit requests the
+// module menu, so it never returns.
+[[noreturn]] void run_numbered_maintenance(NumberedFile& file, const EditPath& path);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "payroll/action_bar.h"
 #include "payroll/control_values.h"
 #include "payroll/ledger_check.h"
 #include "payroll/numbered_file.h"
@@ -186,7 +185,8 @@ void open_files() {
   const int16_t result = read_payroll_control(program.employees, true);
   if (result != 0) report_record_error(result, program.employees);
   open_ledger(program.ledger);
-  program.file = numbered_file(program.deduction_types);
+  program.file =
+      numbered_file(program.deduction_types, program.key_text, clear_screens, display_record);
   program.file.in_use_message = MSG_ALREADY_ENTERED;
   format_capacity(program.capacity_text, program.file.capacity);
   show_fields(SCR_CAPACITY, 0);
@@ -210,17 +210,5 @@ void deduction_type_maintenance() {
   for (int16_t s : kShownScreens) paint_screen(s);
   bind_variables();
   open_files();
-  program.file.key_text = program.key_text;
-  program.file.clear_screens = clear_screens;
-  program.file.display_record = display_record;
-  reset_sure_mode();
-  ActionBar bar = maintenance_bar(0);
-  for (;;) {
-    switch (read_action_bar(bar)) {
-      case ACTION_ADD: edit_numbered(program.file, kPath, true); break;
-      case ACTION_CHANGE: edit_numbered(program.file, kPath, false); break;
-      case ACTION_DELETE: delete_records(program.file); break;
-      case ACTION_VIEW: view_records(program.file); break;
-    }
-  }
+  run_numbered_maintenance(program.file, kPath);
 }

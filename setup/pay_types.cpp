@@ -7,7 +7,6 @@
 
 #include <iterator>
 
-#include "payroll/action_bar.h"
 #include "payroll/hour_field.h"
 #include "payroll/hours.h"
 #include "payroll/numbered_file.h"
@@ -223,7 +222,8 @@ void open_files() {
   static FileListEntry pay_types[] = {{FILE_PAY_TYPES, 0, 0, &program.pay_types},
                                       {0, 0, 0, nullptr}};
   open_file_list(app.application_code, app.company_number, pay_types);
-  program.file = numbered_file(program.pay_types);
+  program.file =
+      numbered_file(program.pay_types, program.key_text, clear_screens, display_record);
   format_capacity(program.capacity_text, program.file.capacity);
   show_fields(SCR_CAPACITY, 0);
 
@@ -258,17 +258,5 @@ void pay_type_maintenance() {
   bind_variables();
   read_control_values(true);
   open_files();
-  program.file.key_text = program.key_text;
-  program.file.clear_screens = clear_screens;
-  program.file.display_record = display_record;
-  reset_sure_mode();
-  ActionBar bar = maintenance_bar(0);
-  for (;;) {
-    switch (read_action_bar(bar)) {
-      case ACTION_ADD: edit_numbered(program.file, kPath, true); break;
-      case ACTION_CHANGE: edit_numbered(program.file, kPath, false); break;
-      case ACTION_DELETE: delete_records(program.file); break;
-      case ACTION_VIEW: view_records(program.file); break;
-    }
-  }
+  run_numbered_maintenance(program.file, kPath);
 }

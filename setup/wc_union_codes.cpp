@@ -188,20 +188,11 @@ void work_on_kind(Kind kind) {
   program.file.key_screen = screens().key;
   program.file.form = &kForms[kind];
   show_kind();
-  ActionBar bar = maintenance_bar(1);
-  for (;;) {
-    switch (read_action_bar(bar)) {
-      case 0:
-        draw_header(0);
-        paint_screen(kScreens[KIND_WC].heading);
-        show_fields(kScreens[KIND_WC].capacity, 0);
-        return;
-      case ACTION_ADD: edit_keyed(program.file, kPath, true); break;
-      case ACTION_CHANGE: edit_keyed(program.file, kPath, false); break;
-      case ACTION_DELETE: delete_keyed(program.file); break;
-      case ACTION_VIEW: view_keyed(program.file); break;
-    }
-  }
+  run_keyed_maintenance(program.file, kPath, 1);
+  // Back at the kind bar: the header and screen 1, with its capacity.
+  draw_header(0);
+  paint_screen(kScreens[KIND_WC].heading);
+  show_fields(kScreens[KIND_WC].capacity, 0);
 }
 
 void open_files() {
@@ -216,10 +207,8 @@ void open_files() {
   format_string(high, "%ld", static_cast<long>(capacity));
   for (const KindScreens& s : kScreens)
     set_field_limits(s.deduction_type, kDeductionTypeLimits, "1", high);
-  program.file = keyed_file(program.codes, program.index, program.deduction_types, WU_CODE);
-  program.file.key_text = program.key_text;
-  program.file.clear_screens = clear_screens;
-  program.file.display_record = display_record;
+  program.file = keyed_file(program.codes, program.index, program.deduction_types, WU_CODE,
+                            program.key_text, clear_screens, display_record);
 }
 
 void bind_variables() {
