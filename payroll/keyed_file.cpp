@@ -38,8 +38,9 @@ int32_t search(const KeyedFile& file, uint8_t* key, size_t prefix, int16_t mode)
 
 // The key buffer a search starts from: the text at its start, zeros behind.
 void start_key(const KeyedFile& file, uint8_t* key, const char* text, size_t length) {
-  std::memset(key, 0, file.previous.size());
-  std::memcpy(key, text, std::min(length, file.previous.size()));
+  const auto size = static_cast<size_t>(file.key_buffer);
+  std::memset(key, 0, size);
+  std::memcpy(key, text, std::min(length, size));
 }
 
 // The header lock of a file an add serialises on, waited for only while another station

@@ -1,0 +1,103 @@
+// The operator of a maintenance program and the fixture of its tests.
+#include "tests/e2e/maintenance_operator.h"
+
+#include <chrono>
+
+namespace e2e {
+
+Operator::Operator(const Installation& inst, int station, const std::string& program_id)
+    : t(inst.program("QPAY0002"), inst.station(station), inst.user_dir()),
+      program_id_(program_id) {}
+
+bool Operator::open(int number, const std::string& bar) {
+  if (!t.wait_for_row(22, "Select- Quit,Help")) return false;
+  t.type(std::to_string(number));
+  t.key(Key::Return);
+  return t.wait_until([&] { return t.row(22).rfind(bar, 0) == 0; });
+}
+
+bool Operator::company(const std::string& number, const std::string& name) {
+  if (!t.wait_for_row(22, "Select- Quit,Help")) return false;
+  t.type("N");
+  t.key(Key::Return);
+  if (!t.wait_for_row(22, "Enter New Company Number")) return false;
+  t.type(number);
+  t.key(Key::Return);
+  return t.wait_for_row(1, name) && t.wait_for_row(22, "Select- Quit,Help");
+}
+
+bool Operator::at(Pos p, int timeout_ms) {
+  auto entering = [&] {
+    const Cell c = t.cell(p.row, p.col);
+    return t.cursor_row() == p.row && t.cursor_col() == p.col &&
+           ((c.bg == 7 && c.fg == 0) || c.underline);
+  };
+  const auto deadline = Terminal::Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Terminal::Clock::now() < deadline) {
+    if (t.wait_until(entering, 50) && t.settle(40, 500) && entering()) return true;
+  }
+  return false;
+}
+
+bool Operator::choose(const std::string& name, Pos then) {
+  t.type(name.substr(0, 1));
+  t.key(Key::Return);
+  // A choice that opens another bar at once may replace its "Selected." line unseen.
+  if (then.row < 0) return true;
+  return t.wait_for_row(22, name + " Selected.") && at(then);
+}
+
+bool Operator::enter(const std::string& text, Pos next) {
+  t.type(text);
+  t.key(Key::Return);
+  return at(next);
+}
+
+bool Operator::walk(const std::vector<Pos>& path) {
+  for (Pos p : path)
+    if (!enter("", p)) return false;
+  return true;
+}
+
+bool Operator::refused(const std::string& text, const std::string& shown, Pos then) {
+  const size_t mark = t.bytes_received();
+  t.type(text);
+  t.key(Key::Return);
+  const std::string line = program_id_ + shown;
+  // The message rings the bell as it comes; only the cells that changed are redrawn.
+  return t.wait_until([&] {
+    return t.raw().find('\a', mark) != std::string::npos &&
+           t.row(23).find(line) != std::string::npos;
+  }) && at(then);
+}
+
+bool Operator::confirm(const std::string& answer, Pos then) {
+  if (!t.wait_for_row(22, "ARE YOU SURE")) return false;
+  t.type(answer);
+  t.key(Key::Return);
+  return t.wait_gone("ARE YOU SURE") && at(then);
+}
+
+bool Operator::back_to(const std::string& bar) {
+  t.key(Key::Up);
+  return t.wait_until([&] { return t.row(22).rfind(bar, 0) == 0; });
+}
+
+std::string Operator::field(Pos p, int width) const {
+  std::string s = t.text(p.row, p.col, width);
+  const size_t start = s.find_first_not_of(' ');
+  return start == std::string::npos ? "" : s.substr(start, s.find_last_not_of(' ') - start + 1);
+}
+
+void MaintenanceTest::TearDown() {
+  if (!inst || !inst->ready()) return;
+  std::string report;
+  EXPECT_TRUE(inst->consistent(&report)) << report;
+}
+
+void MaintenanceTest::install(const std::function<void(const std::string&)>& edit) {
+  inst = std::make_unique<Installation>(edit);
+  ASSERT_TRUE(inst->ready()) << inst->error();
+}
+
+}  // namespace e2e

@@ -1,0 +1,75 @@
+// An operator at one station of a fresh demo installation, working a maintenance program
+// through the module menu: picks the program and its actions, types into the field under the
+// cursor and waits for the next one, answers the confirmation, and reads messages and fields
+// back off the screen. The fixture checks the installation's files after every test.
+//
+//   e2e::MaintenanceTest::install();
+//   Operator op(*inst, 0, "QPAY05:02.01:");
+//   ASSERT_SCREEN(op.t, op.open(5, "Select- Quit,Workers' Comp.,Union:"));
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/installation_fixture.h"
+
+namespace e2e {
+
+// Where the cursor stands in a field.
+struct Pos {
+  int row, col;
+};
+
+class Operator {
+ public:
+  // `program_id` begins every message line of the program ("QPAY05:02.01:").
+  Operator(const Installation& inst, int station, const std::string& program_id);
+
+  Terminal t;
+
+  // Picks program `number` on the module menu; true when the row of its first bar reads
+  // `bar` (its prompt from the start).
+  bool open(int number, const std::string& bar);
+  // Picks the company on the module menu (New); true when the menu is back with its name.
+  bool company(const std::string& number, const std::string& name);
+  // True once the field at `p` is being entered: the cursor stands in it, it shows the field
+  // attribute (black on grey on the PC console, underlined on the terminal), and the program
+  // has stopped writing. The cursor alone passes field positions while the program paints.
+  bool at(Pos p, int timeout_ms = 5000);
+  // Picks a choice of the bar by its first letter; true at `then` (a field) after
+  // "<name> Selected." showed. With a row below 0 it only types the choice.
+  bool choose(const std::string& name, Pos then);
+  // Types `text` and RTN into the field under the cursor; true when the cursor reaches `next`.
+  bool enter(const std::string& text, Pos next);
+  // RTN through fields, each time waiting for the next of `path`.
+  bool walk(const std::vector<Pos>& path);
+  // Types `text` and RTN; true when message `shown` (context, number, kind and text, as in
+  // "0/62E-Invalid entry.") appears on the message line after that and the cursor is at
+  // `then`.
+  bool refused(const std::string& text, const std::string& shown, Pos then);
+  // Answers the confirmation (which must come) and waits for the field at `then`.
+  bool confirm(const std::string& answer, Pos then);
+  // Up Arrow out of the key field; true when row 22 reads `bar` from its start.
+  bool back_to(const std::string& bar);
+  // The field's text without blanks at its ends.
+  std::string field(Pos p, int width) const;
+
+ private:
+  std::string program_id_;
+};
+
+class MaintenanceTest : public ::testing::Test {
+ protected:
+  void TearDown() override;
+  // A fresh demo installation; `edit` may change its data sources first.
+  void install(const std::function<void(const std::string&)>& edit = {});
+  // A record of a data file of company 01 (or another company's file name).
+  std::map<int, std::string> record(const std::string& file, int number) const {
+    return inst->record(file, number);
+  }
+  std::unique_ptr<Installation> inst;
+};
+
+}  // namespace e2e

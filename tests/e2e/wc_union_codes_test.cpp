@@ -1,0 +1,393 @@
+// Workers' compensation and union codes as an operator sees them, in a fresh demo
+// installation: the kind bar, codes and unions added, refused, found by a typed prefix,
+// browsed to the end of their kind, changed and deleted; the first code of a company that has
+// none; two stations adding one union; hour values as clock times; help on every field. What
+// the screen shows is checked against the code file afterwards.
+#include <string>
+#include <vector>
+
+#include "tests/e2e/maintenance_operator.h"
+
+using e2e::Key;
+using e2e::Operator;
+using e2e::Pos;
+
+namespace {
+
+const char* const kCodes = "QPAY0109.DAT";
+const char* const kProgram = "QPAY05:02.01:";
+const std::string kKindBar = "Select- Quit,Workers' Comp.,Union:";
+const std::string kActionBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
+
+// The fields of both kinds: the key, description and deduction type, then each hour value
+// with the screens after it.
+constexpr Pos kKey{4, 21}, kDescription{6, 21}, kDeductionType{7, 21}, kHours1{9, 21},
+    kRate{10, 21}, kModifier{11, 21}, kHours2{13, 21}, kPremium{14, 21}, kState{15, 21},
+    kHours3{17, 21}, kLimit{18, 21}, kPolicy{19, 21};
+constexpr Pos kDues = kRate, kPension = kPremium, kWelfare = kLimit;
+const std::vector<Pos> kWcAfterHours1 = {kRate, kModifier, kHours2, kPremium, kState,
+                                         kHours3, kLimit, kPolicy};
+const std::vector<Pos> kUnionAfterHours1 = {kDues, kHours2, kPension, kHours3, kWelfare};
+
+class WcUnionCodes : public e2e::MaintenanceTest {
+ protected:
+  // How often `text` stands in the dump of a file of company 01.
+  int count_in(const std::string& file, const std::string& text) const {
+    std::string dump;
+    inst->admin({"dump", inst->root() + "/data/" + file, "--dir", inst->root()}, &dump);
+    int found = 0;
+    for (size_t at = dump.find(text); at != std::string::npos; at = dump.find(text, at + 1))
+      ++found;
+    return found;
+  }
+  // The records of the code file whose code (field 241) reads `code`.
+  int count_code(const std::string& code) const {
+    return count_in(kCodes, "  241 \"" + code + "\"\n");
+  }
+};
+
+bool bar_reads(Operator& op, const std::string& bar) {
+  return op.t.wait_until([&] { return op.t.row(22).rfind(bar, 0) == 0; });
+}
+// At the kind bar: picks the kind; true at its action bar.
+bool pick_kind(Operator& op, const std::string& kind) {
+  return bar_reads(op, kKindBar) && op.choose(kind, {-1, -1}) && bar_reads(op, kActionBar);
+}
+// Opens program 5 and the kind; true at the action bar.
+bool open_kind(Operator& op, const std::string& kind) {
+  return op.open(5, kKindBar) && pick_kind(op, kind);
+}
+// From the key field of an action back to the kind bar.
+bool back_to_kinds(Operator& op) {
+  if (!op.back_to(kActionBar)) return false;
+  op.t.type("Q");
+  op.t.key(Key::Return);
+  return bar_reads(op, kKindBar);
+}
+
+// Shows a code in selection; true when the description reads `description` and the key
+// field is entered again.
+bool shows(Operator& op, const std::string& key, const std::string& description) {
+  op.t.type(key);
+  op.t.key(Key::Return);
+  return op.t.wait_for_row(kDescription.row, description) && op.at(kKey);
+}
+
+TEST_F(WcUnionCodes, WorkersCompCodesAreAddedFoundBrowsedChangedAndDeleted) {
+  install();
+  Operator op(*inst, 0, kProgram);
+  ASSERT_SCREEN(op.t, open_kind(op, "Workers' Comp."));
+  EXPECT_SCREEN(op.t, op.t.row(2).find("(Deduction Types 1 to 99)") != std::string::npos);
+
+  // Add: blank, a union's mark and a code on file are refused at the key.
+  ASSERT_SCREEN(op.t, op.choose("Add", kKey));
+  ASSERT_SCREEN(op.t, op.refused("", "0/62E-Invalid entry.", kKey));
+  ASSERT_SCREEN(op.t, op.refused("~~~1", "0/62E-Invalid entry.", kKey));
+  ASSERT_SCREEN(op.t, op.refused("8810", "0/100E-Already on file.", kKey));
+  ASSERT_SCREEN(op.t, op.enter("9015", kDescription));
+  ASSERT_SCREEN(op.t, op.enter("Janitorial", kDeductionType));
+  // The deduction type is one of the file's: 1 up to its capacity.
+  ASSERT_SCREEN(op.t, op.refused("0", "76/62E-Invalid entry.", kDeductionType));
+  ASSERT_SCREEN(op.t, op.refused("100", "76/62E-Invalid entry.", kDeductionType));
+  ASSERT_SCREEN(op.t, op.enter("9", kHours1));
+  ASSERT_SCREEN(op.t, op.enter("40", kRate));
+  EXPECT_SCREEN(op.t, op.field(kHours1, 12) == "40.0000");
+  ASSERT_SCREEN(op.t, op.enter("2.75", kModifier));
+  ASSERT_SCREEN(op.t, op.enter("1.05", kHours2));
+  ASSERT_SCREEN(op.t, op.enter("45", kPremium));
+  // A new code has the overtime premium excluded; the field takes E or I only.
+  EXPECT_SCREEN(op.t, op.t.text(kPremium.row, kPremium.col, 1) == "E");
+  ASSERT_SCREEN(op.t, op.refused("X", "76/62E-Invalid entry.", kPremium));
+  ASSERT_SCREEN(op.t, op.enter("I", kState));
+  ASSERT_SCREEN(op.t, op.enter("OH", kHours3));
+  // Back up from the third value through the screens of the second.
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(kState));
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(kPremium));
+  ASSERT_SCREEN(op.t, op.walk({kState, kHours3}));
+  ASSERT_SCREEN(op.t, op.enter("50", kLimit));
+  ASSERT_SCREEN(op.t, op.enter("", kPolicy));
+  op.t.type("WC-1");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
+  EXPECT_SCREEN(op.t, op.t.row(kDescription.row).find("Janitorial") == std::string::npos);
+  std::map<int, std::string> added = record(kCodes, 8);
+  EXPECT_EQ(added[241], "\"9015\"");
+  EXPECT_EQ(added[242], "\"Janitorial\"");
+  EXPECT_EQ(added[259], "9");
+  EXPECT_EQ(added[247], "40");
+  EXPECT_EQ(added[251], "45");
+  EXPECT_EQ(added[255], "50");
+  EXPECT_EQ(added[244], "2.75");
+  EXPECT_EQ(added[246], "\"I\"");
+  EXPECT_EQ(added[248], "\"WC-1\"");
+  EXPECT_EQ(added[351], "0");
+
+  // View: a blank key browses in code order and stops before the unions; the first
+  // characters find the first code that begins with them.
+  ASSERT_SCREEN(op.t, op.back_to(kActionBar));
+  ASSERT_SCREEN(op.t, op.choose("View", kKey));
+  for (const char* description :
+       {"Machine Shop", "Carpentry", "Outside Sales", "Clerical Office", "Janitorial"})
+    ASSERT_SCREEN(op.t, shows(op, "", description)) << description;
+  ASSERT_SCREEN(op.t, op.refused("", "0/5I-End of file reached.", kKey));
+  EXPECT_SCREEN(op.t, op.t.row(kDescription.row).find("Janitorial") == std::string::npos);
+  ASSERT_SCREEN(op.t, shows(op, "", "Machine Shop"));
+  ASSERT_SCREEN(op.t, shows(op, "88", "Clerical Office"));
+  EXPECT_SCREEN(op.t, op.t.text(kKey.row, kKey.col, 4) == "8810");
+  ASSERT_SCREEN(op.t, shows(op, "", "Janitorial"));
+  ASSERT_SCREEN(op.t, op.refused("77", "0/33E-Not on file.", kKey));
+  // A union's mark typed here finds no workers' compensation code.
+  ASSERT_SCREEN(op.t, op.refused("~~~", "0/33E-Not on file.", kKey));
+
+  // Change the hours of 8810, found by its prefix.
+  ASSERT_SCREEN(op.t, op.back_to(kActionBar));
+  ASSERT_SCREEN(op.t, op.choose("Change", kKey));
+  ASSERT_SCREEN(op.t, op.enter("88", kDescription));
+  EXPECT_SCREEN(op.t, op.field(kHours1, 12) == "40.0000");
+  ASSERT_SCREEN(op.t, op.walk({kDeductionType, kHours1}));
+  ASSERT_SCREEN(op.t, op.enter("37.5", kRate));
+  ASSERT_SCREEN(op.t, op.walk({kWcAfterHours1.begin() + 1, kWcAfterHours1.end()}));
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
+  EXPECT_EQ(record(kCodes, 1)[247], "37.5");
+  EXPECT_EQ(record(kCodes, 1)[241], "\"8810\"");
+
+  // Delete 9015 with the authorization; then it is not on file.
+  ASSERT_SCREEN(op.t, op.back_to(kActionBar));
+  op.t.type("D");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Enter Company 01's Authorization For Delete:"));
+  op.t.type("4321");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.at(kKey));
+  op.t.type("9015");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(kDescription.row, "Janitorial"));
+  ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
+  EXPECT_EQ(count_code("9015"), 0);
+  ASSERT_SCREEN(op.t, op.refused("9015", "0/33E-Not on file.", kKey));
+}
+
+TEST_F(WcUnionCodes, UnionsAreNumbersOneTo255ShownAsTheirNumber) {
+  install();
+  Operator op(*inst, 0, kProgram);
+  ASSERT_SCREEN(op.t, open_kind(op, "Union"));
+  EXPECT_SCREEN(op.t, op.t.row(2).find("Union Codes") == 0);
+  EXPECT_SCREEN(op.t, op.t.row(2).find("(Deduction Types 1 to 99)") != std::string::npos);
+
+  ASSERT_SCREEN(op.t, op.choose("Add", kKey));
+  for (const char* refused : {"256", "0", "abc", "7a", ""})
+    ASSERT_SCREEN(op.t, op.refused(refused, "0/62E-Invalid entry.", kKey)) << refused;
+  ASSERT_SCREEN(op.t, op.refused("1", "0/100E-Already on file.", kKey));
+  ASSERT_SCREEN(op.t, op.enter("7", kDescription));
+  EXPECT_SCREEN(op.t, op.t.text(kKey.row, kKey.col, 3) == "  7");
+  ASSERT_SCREEN(op.t, op.enter("Painters Local 7", kDeductionType));
+  ASSERT_SCREEN(op.t, op.enter("5", kHours1));
+  ASSERT_SCREEN(op.t, op.enter("37.5", kDues));
+  ASSERT_SCREEN(op.t, op.enter("0.4", kHours2));
+  // A union has no extra screens: back from the second value to the dues.
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(kDues));
+  ASSERT_SCREEN(op.t, op.walk({kHours2}));
+  ASSERT_SCREEN(op.t, op.enter("40", kPension));
+  ASSERT_SCREEN(op.t, op.enter("3", kHours3));
+  ASSERT_SCREEN(op.t, op.enter("100", kWelfare));
+  op.t.type("4");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
+  std::map<int, std::string> added = record(kCodes, 8);
+  EXPECT_EQ(added[241], "\"~~~007\"");
+  EXPECT_EQ(added[242], "\"Painters Local 7\"");
+  EXPECT_EQ(added[247], "37.5");
+  EXPECT_EQ(added[252], "3");
+  EXPECT_EQ(added[351], "1");   // marked as a union, as employees' unions must be
+
+  // 255 is the highest union.
+  ASSERT_SCREEN(op.t, op.enter("255", kDescription));
+  ASSERT_SCREEN(op.t, op.enter("Local 255", kDeductionType));
+  ASSERT_SCREEN(op.t, op.enter("5", kHours1));
+  ASSERT_SCREEN(op.t, op.walk(kUnionAfterHours1));
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
+  EXPECT_EQ(count_code("~~~255"), 1);
+
+  // Browsing goes through the unions by number and, after message 5, starts again at the
+  // first union (not at the message again).
+  ASSERT_SCREEN(op.t, op.back_to(kActionBar));
+  ASSERT_SCREEN(op.t, op.choose("View", kKey));
+  for (const char* description : {"Carpenters Local 1", "Painters Local 7",
+                                  "Machinists Local 12", "Teamsters Local 100", "Local 255"})
+    ASSERT_SCREEN(op.t, shows(op, "", description)) << description;
+  ASSERT_SCREEN(op.t, op.refused("", "0/5I-End of file reached.", kKey));
+  ASSERT_SCREEN(op.t, shows(op, "", "Carpenters Local 1"));
+  ASSERT_SCREEN(op.t, shows(op, "12", "Machinists Local 12"));
+  EXPECT_SCREEN(op.t, op.t.text(kKey.row, kKey.col, 3) == "12·");
+  ASSERT_SCREEN(op.t, shows(op, "", "Teamsters Local 100"));
+  ASSERT_SCREEN(op.t, op.refused("13", "0/33E-Not on file.", kKey));
+  ASSERT_SCREEN(op.t, op.refused("256", "0/62E-Invalid entry.", kKey));
+
+  // Quit on the action bar returns to the kind bar.
+  ASSERT_SCREEN(op.t, back_to_kinds(op));
+  EXPECT_SCREEN(op.t, op.t.row(2).find("Workers' Compensation and Union Codes") == 0);
+  EXPECT_SCREEN(op.t, op.t.row(2).find("(Deduction Types 1 to 99)") != std::string::npos);
+}
+
+TEST_F(WcUnionCodes, ACompanyWithoutCodesGetsItsFirst) {
+  install();
+  std::string output;
+  ASSERT_EQ(inst->admin({"company", "add", "02", "Empty Company", "--dir", inst->root()},
+                        &output), 0) << output;
+  Operator op(*inst, 0, kProgram);
+  ASSERT_SCREEN(op.t, op.company("02", "Empty Company"));
+  ASSERT_SCREEN(op.t, open_kind(op, "Workers' Comp."));
+  // An empty file ends a browse and finds nothing, as any file does.
+  ASSERT_SCREEN(op.t, op.choose("View", kKey));
+  ASSERT_SCREEN(op.t, op.refused("", "0/5I-End of file reached.", kKey));
+  ASSERT_SCREEN(op.t, op.refused("88", "0/33E-Not on file.", kKey));
+  ASSERT_SCREEN(op.t, op.back_to(kActionBar));
+  ASSERT_SCREEN(op.t, op.choose("Add", kKey));
+  ASSERT_SCREEN(op.t, op.enter("8810", kDescription));
+  ASSERT_SCREEN(op.t, op.enter("Clerical", kDeductionType));
+  ASSERT_SCREEN(op.t, op.enter("1", kHours1));
+  ASSERT_SCREEN(op.t, op.walk(kWcAfterHours1));
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
+  EXPECT_EQ(inst->record("QPAY0209.DAT", 1)[241], "\"8810\"");
+
+  // Its first unions, then the browse over them.
+  ASSERT_SCREEN(op.t, back_to_kinds(op));
+  ASSERT_SCREEN(op.t, pick_kind(op, "Union"));
+  ASSERT_SCREEN(op.t, op.choose("View", kKey));
+  ASSERT_SCREEN(op.t, op.refused("", "0/5I-End of file reached.", kKey));
+  ASSERT_SCREEN(op.t, op.back_to(kActionBar));
+  ASSERT_SCREEN(op.t, op.choose("Add", kKey));
+  for (const char* number : {"255", "1", "7"}) {
+    ASSERT_SCREEN(op.t, op.enter(number, kDescription)) << number;
+    ASSERT_SCREEN(op.t, op.enter(std::string("Local ") + number, kDeductionType));
+    ASSERT_SCREEN(op.t, op.enter("1", kHours1));
+    ASSERT_SCREEN(op.t, op.walk(kUnionAfterHours1));
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
+  }
+  ASSERT_SCREEN(op.t, op.back_to(kActionBar));
+  ASSERT_SCREEN(op.t, op.choose("View", kKey));
+  for (const char* description : {"Local 1", "Local 7", "Local 255"})
+    ASSERT_SCREEN(op.t, shows(op, "", description)) << description;
+  ASSERT_SCREEN(op.t, op.refused("", "0/5I-End of file reached.", kKey));
+}
+
+TEST_F(WcUnionCodes, TwoStationsAddingOneUnionWriteItOnce) {
+  install();
+  // The second station starts once the first is up: a station's first start in a new
+  // installation writes its working date into the shared configuration file.
+  Operator first(*inst, 0, kProgram);
+  ASSERT_SCREEN(first.t, open_kind(first, "Union"));
+  Operator second(*inst, 1, kProgram);
+  ASSERT_SCREEN(second.t, open_kind(second, "Union"));
+  for (Operator* op : {&first, &second}) {
+    ASSERT_SCREEN(op->t, op->choose("Add", kKey));
+    ASSERT_SCREEN(op->t, op->enter("9", kDescription));
+    ASSERT_SCREEN(op->t, op->enter(op == &first ? "Station 0" : "Station 1", kDeductionType));
+    ASSERT_SCREEN(op->t, op->enter("5", kHours1));
+    ASSERT_SCREEN(op->t, op->walk(kUnionAfterHours1));
+    op->t.key(Key::Return);
+    ASSERT_SCREEN(op->t, op->t.wait_for_row(22, "ARE YOU SURE"));
+  }
+  first.t.type("Y");
+  first.t.key(Key::Return);
+  ASSERT_SCREEN(first.t, first.t.wait_gone("ARE YOU SURE") && first.at(kKey));
+  // The second station's add finds the union under the header locks and writes nothing.
+  second.t.type("Y");
+  second.t.key(Key::Return);
+  ASSERT_SCREEN(second.t, second.t.wait_for_row(23, std::string(kProgram) + "0/100E-Already on file."));
+  ASSERT_SCREEN(second.t, second.at(kKey));
+  EXPECT_EQ(count_code("~~~009"), 1);
+  EXPECT_EQ(count_in("QPAY0110.DAT", "key \"~~~009\""), 1);
+}
+
+TEST_F(WcUnionCodes, HoursHeldAsMinutesAreEnteredAsClockTimes) {
+  install([](const std::string& data) {
+    const std::string companies = data + "/companies.company";
+    ASSERT_TRUE(e2e::replace_source_line(companies, "header 01 26 0                   # hours held as decimal hours",
+                                         "  header 01 26 1"));
+    ASSERT_TRUE(e2e::replace_source_line(companies, "header 01 27 0                   # and shown as decimal hours",
+                                         "  header 01 27 1"));
+  });
+  Operator op(*inst, 0, kProgram);
+  ASSERT_SCREEN(op.t, open_kind(op, "Workers' Comp."));
+  ASSERT_SCREEN(op.t, op.choose("Change", kKey));
+  ASSERT_SCREEN(op.t, op.enter("8810", kDescription));
+  EXPECT_SCREEN(op.t, op.field(kHours1, 12) == "40:00");
+  ASSERT_SCREEN(op.t, op.walk({kDeductionType, kHours1}));
+  // The storage form reaches the editor without its leading blanks.
+  EXPECT_SCREEN(op.t, op.t.text(kHours1.row, kHours1.col, 6) == "40:00·");
+  ASSERT_SCREEN(op.t, op.enter("7:30", kRate));
+  EXPECT_SCREEN(op.t, op.field(kHours1, 12) == "7:30");
+  // Typed over with a shorter time and left with Down, the old text behind it stays, and
+  // nothing of it in front: 7:3 over 7:30 is 7:30 again.
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(kHours1));
+  EXPECT_SCREEN(op.t, op.t.text(kHours1.row, kHours1.col, 5) == "7:30·");
+  op.t.type("7:3");
+  op.t.key(Key::Down);
+  ASSERT_SCREEN(op.t, op.at(kRate));
+  EXPECT_SCREEN(op.t, op.field(kHours1, 12) == "7:30");
+  ASSERT_SCREEN(op.t, op.walk({kModifier, kHours2}));
+  ASSERT_SCREEN(op.t, op.enter("1:90", kPremium));
+  EXPECT_SCREEN(op.t, op.field(kHours2, 12) == "2:30");
+  ASSERT_SCREEN(op.t, op.walk({kState, kHours3, kLimit, kPolicy}));
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
+  EXPECT_EQ(record(kCodes, 1)[247], "7.3");
+  EXPECT_EQ(record(kCodes, 1)[251], "2.3");
+}
+
+TEST_F(WcUnionCodes, EveryFieldOfBothKindsHasHelp) {
+  install();
+  Operator op(*inst, 0, kProgram);
+  auto help = [&](const std::string& title, Pos back) {
+    op.t.key(Key::F1);
+    if (!op.t.wait_for(title)) return false;
+    op.t.type(" ");
+    return op.t.wait_gone(title) && (back.row < 0 || op.at(back));
+  };
+  ASSERT_SCREEN(op.t, op.open(5, kKindBar));
+  ASSERT_SCREEN(op.t, help("5  WORKERS' COMPENSATION / UNION CODES", {-1, -1}));
+  const struct Kind {
+    const char* name;
+    const char* key;   // a code on file
+    std::vector<std::pair<Pos, const char*>> fields;
+  } kinds[] = {
+      {"Workers' Comp.", "8810",
+       {{kKey, "WORKERS' COMP. CODE"}, {kDescription, "DESCRIPTION"},
+        {kDeductionType, "DEDUCTION TYPE"}, {kHours1, "STANDARD HOURS"},
+        {kRate, "RATE PER $100 WAGES"}, {kModifier, "EXPERIENCE MODIFIER"},
+        {kHours2, "OVERTIME AFTER"}, {kPremium, "OVERTIME PREMIUM"}, {kState, "STATE"},
+        {kHours3, "MAXIMUM HOURS"}, {kLimit, "ANNUAL WAGE LIMIT"},
+        {kPolicy, "POLICY NUMBER"}}},
+      {"Union", "1",
+       {{kKey, "UNION NUMBER"}, {kDescription, "LOCAL NAME"},
+        {kDeductionType, "DEDUCTION TYPE"}, {kHours1, "STANDARD HOURS"},
+        {kDues, "DUES PER HOUR"}, {kHours2, "OVERTIME AFTER"}, {kPension, "PENSION PER HOUR"},
+        {kHours3, "BENEFIT MINIMUM"}, {kWelfare, "WELFARE PER HOUR"}}},
+  };
+  for (const Kind& kind : kinds) {
+    ASSERT_SCREEN(op.t, pick_kind(op, kind.name));
+    ASSERT_SCREEN(op.t, op.choose("Change", kKey));
+    for (size_t i = 0; i < kind.fields.size(); ++i) {
+      ASSERT_SCREEN(op.t, help(kind.fields[i].second, kind.fields[i].first)) << kind.fields[i].second;
+      if (i + 1 < kind.fields.size()) {
+        ASSERT_SCREEN(op.t, op.enter(i == 0 ? kind.key : "", kind.fields[i + 1].first));
+      }
+    }
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.confirm("N", kDescription));
+    op.t.key(Key::Up);
+    ASSERT_SCREEN(op.t, op.at(kKey));
+    ASSERT_SCREEN(op.t, back_to_kinds(op));
+  }
+}
+
+}  // namespace
