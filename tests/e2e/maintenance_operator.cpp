@@ -89,6 +89,16 @@ std::string Operator::field(Pos p, int width) const {
   return start == std::string::npos ? "" : s.substr(start, s.find_last_not_of(' ') - start + 1);
 }
 
+void hours_as_minutes(const std::string& data_dir) {
+  const std::string companies = data_dir + "/companies.company";
+  ASSERT_TRUE(replace_source_line(
+      companies, "header 01 26 0                   # hours held as decimal hours",
+      "  header 01 26 1"));
+  ASSERT_TRUE(replace_source_line(
+      companies, "header 01 27 0                   # and shown as decimal hours",
+      "  header 01 27 1"));
+}
+
 void MaintenanceTest::TearDown() {
   if (!inst || !inst->ready()) return;
   std::string report;

@@ -60,6 +60,10 @@ class Operator {
   std::string program_id_;
 };
 
+// An edit of the data sources: the demo company holds hours as hours.minutes and shows them
+// as hh:mm.
+void hours_as_minutes(const std::string& data_dir);
+
 class MaintenanceTest : public ::testing::Test {
  protected:
   void TearDown() override;

@@ -73,6 +73,16 @@ bool shows(Operator& op, const std::string& key, const std::string& description)
   return op.t.wait_for_row(kDescription.row, description) && op.at(kKey);
 }
 
+// RTN on an empty key, again and again: true when the codes come in the order of
+// `descriptions`, then message 5, then the first again.
+bool browses(Operator& op, const std::vector<std::string>& descriptions) {
+  for (const std::string& description : descriptions)
+    if (!shows(op, "", description)) return false;
+  return op.refused("", "0/5I-End of file reached.", kKey) &&
+         op.t.row(kDescription.row).find(descriptions.back()) == std::string::npos &&
+         shows(op, "", descriptions.front());
+}
+
 TEST_F(WcUnionCodes, WorkersCompCodesAreAddedFoundBrowsedChangedAndDeleted) {
   install();
   Operator op(*inst, 0, kProgram);
@@ -128,12 +138,8 @@ TEST_F(WcUnionCodes, WorkersCompCodesAreAddedFoundBrowsedChangedAndDeleted) {
   // characters find the first code that begins with them.
   ASSERT_SCREEN(op.t, op.back_to(kActionBar));
   ASSERT_SCREEN(op.t, op.choose("View", kKey));
-  for (const char* description :
-       {"Machine Shop", "Carpentry", "Outside Sales", "Clerical Office", "Janitorial"})
-    ASSERT_SCREEN(op.t, shows(op, "", description)) << description;
-  ASSERT_SCREEN(op.t, op.refused("", "0/5I-End of file reached.", kKey));
-  EXPECT_SCREEN(op.t, op.t.row(kDescription.row).find("Janitorial") == std::string::npos);
-  ASSERT_SCREEN(op.t, shows(op, "", "Machine Shop"));
+  ASSERT_SCREEN(op.t, browses(op, {"Machine Shop", "Carpentry", "Outside Sales",
+                                   "Clerical Office", "Janitorial"}));
   ASSERT_SCREEN(op.t, shows(op, "88", "Clerical Office"));
   EXPECT_SCREEN(op.t, op.t.text(kKey.row, kKey.col, 4) == "8810");
   ASSERT_SCREEN(op.t, shows(op, "", "Janitorial"));
@@ -217,11 +223,8 @@ TEST_F(WcUnionCodes, UnionsAreNumbersOneTo255ShownAsTheirNumber) {
   // first union (not at the message again).
   ASSERT_SCREEN(op.t, op.back_to(kActionBar));
   ASSERT_SCREEN(op.t, op.choose("View", kKey));
-  for (const char* description : {"Carpenters Local 1", "Painters Local 7",
-                                  "Machinists Local 12", "Teamsters Local 100", "Local 255"})
-    ASSERT_SCREEN(op.t, shows(op, "", description)) << description;
-  ASSERT_SCREEN(op.t, op.refused("", "0/5I-End of file reached.", kKey));
-  ASSERT_SCREEN(op.t, shows(op, "", "Carpenters Local 1"));
+  ASSERT_SCREEN(op.t, browses(op, {"Carpenters Local 1", "Painters Local 7",
+                                   "Machinists Local 12", "Teamsters Local 100", "Local 255"}));
   ASSERT_SCREEN(op.t, shows(op, "12", "Machinists Local 12"));
   EXPECT_SCREEN(op.t, op.t.text(kKey.row, kKey.col, 3) == "12·");
   ASSERT_SCREEN(op.t, shows(op, "", "Teamsters Local 100"));
@@ -273,9 +276,7 @@ TEST_F(WcUnionCodes, ACompanyWithoutCodesGetsItsFirst) {
   }
   ASSERT_SCREEN(op.t, op.back_to(kActionBar));
   ASSERT_SCREEN(op.t, op.choose("View", kKey));
-  for (const char* description : {"Local 1", "Local 7", "Local 255"})
-    ASSERT_SCREEN(op.t, shows(op, "", description)) << description;
-  ASSERT_SCREEN(op.t, op.refused("", "0/5I-End of file reached.", kKey));
+  ASSERT_SCREEN(op.t, browses(op, {"Local 1", "Local 7", "Local 255"}));
 }
 
 TEST_F(WcUnionCodes, TwoStationsAddingOneUnionWriteItOnce) {
@@ -308,13 +309,7 @@ TEST_F(WcUnionCodes, TwoStationsAddingOneUnionWriteItOnce) {
 }
 
 TEST_F(WcUnionCodes, HoursHeldAsMinutesAreEnteredAsClockTimes) {
-  install([](const std::string& data) {
-    const std::string companies = data + "/companies.company";
-    ASSERT_TRUE(e2e::replace_source_line(companies, "header 01 26 0                   # hours held as decimal hours",
-                                         "  header 01 26 1"));
-    ASSERT_TRUE(e2e::replace_source_line(companies, "header 01 27 0                   # and shown as decimal hours",
-                                         "  header 01 27 1"));
-  });
+  install(e2e::hours_as_minutes);
   Operator op(*inst, 0, kProgram);
   ASSERT_SCREEN(op.t, open_kind(op, "Workers' Comp."));
   ASSERT_SCREEN(op.t, op.choose("Change", kKey));
