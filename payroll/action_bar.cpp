@@ -1,9 +1,9 @@
 // Action bars and the sure switch.
 #include "payroll/action_bar.h"
 
-#include "records/message.h"
+#include "core/app_state.h"
+#include "core/show_message.h"
 #include "screen/message_window.h"
-#include "shell/app_state.h"
 #include "shell/company.h"
 #include "shell/header_menu.h"
 

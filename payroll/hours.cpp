@@ -128,7 +128,12 @@ int16_t parse_hours(char* text, double* value, int16_t width) {
 
 int16_t enter_hour_screen(int16_t screen, char* text, double* value, int16_t width,
                           int16_t* state) {
+  // The storage form reaches the editor without the blanks that right-align it, whatever the
+  // field's justification: a shorter time typed over it and left with Down then keeps
+  // nothing of the old one in front ("7:3     7:30").
   format_hours(text, *value, static_cast<int16_t>(-width));
+  const size_t blanks = std::strspn(text, " ");
+  std::memmove(text, text + blanks, std::strlen(text + blanks) + 1);
   show_fields(screen, 0);
   int16_t result;
   for (;;) {

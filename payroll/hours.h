@@ -23,7 +23,7 @@ void format_hours(char* buffer, double value, int16_t width);
 int16_t parse_hours(char* text, double* value, int16_t width);
 
 // Enters hour screen `screen`, whose field is bound to `text`: the storage form of *value
-// is offered, the typed text converted with parse_hours, a refused one shown with message
+// is offered without its leading blanks, the typed text converted with parse_hours, a refused one shown with message
 // 62 and entered again; afterwards the display form is shown. Gives enter_screen's result:
 // 45 on back-out (*value unchanged), 0 when the entry was accepted.
 int16_t enter_hour_screen(int16_t screen, char* text, double* value, int16_t width,

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/show_message.h"
 #include "payroll/action_bar.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/index_file.h"
-#include "records/message.h"
 #include "records/record_file.h"
 #include "records/region_lock.h"
 #include "screen/screen_entry.h"

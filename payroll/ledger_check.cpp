@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/process.h"
+#include "core/show_message.h"
 #include "payroll/control_values.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/index_file.h"
-#include "records/message.h"
-#include "shell/dispatch.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 
 #include <cstring>
 
+#include "core/app_state.h"
+#include "core/format.h"
+#include "core/process.h"
 #include "payroll/action_bar.h"
 #include "payroll/control_values.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/record_file.h"
-#include "screen/format.h"
 #include "screen/screen_format.h"
-#include "shell/app_state.h"
 #include "shell/company.h"
-#include "shell/dispatch.h"
 #include "shell/header_menu.h"
 
 void start_maintenance_program(const ProgramIdentity& identity) {

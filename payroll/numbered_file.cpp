@@ -2,13 +2,13 @@
 // the number, and the Add/Change, Delete and View flows over them.
 #include "payroll/numbered_file.h"
 
+#include "core/format.h"
+#include "core/numbers.h"
+#include "core/show_message.h"
 #include "payroll/action_bar.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
-#include "records/message.h"
 #include "records/record_file.h"
-#include "screen/format.h"
-#include "screen/numbers.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
 

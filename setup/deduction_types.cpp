@@ -7,16 +7,16 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/app_state.h"
+#include "core/show_message.h"
 #include "payroll/control_values.h"
 #include "payroll/ledger_check.h"
 #include "payroll/numbered_file.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
-#include "records/message.h"
 #include "records/record_file.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
-#include "shell/app_state.h"
 
 namespace {
 

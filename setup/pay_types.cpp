@@ -7,17 +7,16 @@
 
 #include <iterator>
 
-#include "payroll/hour_field.h"
+#include "core/app_state.h"
+#include "core/format.h"
+#include "core/show_message.h"
 #include "payroll/hours.h"
 #include "payroll/numbered_file.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
-#include "records/message.h"
 #include "records/record_file.h"
-#include "screen/format.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
-#include "shell/app_state.h"
 #include "shell/header_menu.h"
 
 namespace {
@@ -154,8 +153,8 @@ int16_t enter_deductions(int16_t row, int16_t* resume_row) {
 // Steps 8, 10 and 12: hour quantity k, in the storage form while it is edited.
 template <int k>
 int16_t enter_hour_step(StepWalk& walk) {
-  return enter_hours(kHourScreens[k], program.hours_text[k], &program.hours[k], kHourWidth,
-                     &walk.state);
+  return enter_hour_screen(kHourScreens[k], program.hours_text[k], &program.hours[k],
+                           kHourWidth, &walk.state);
 }
 
 // Step 3: the flags, which may not both be Y; the question below follows the tips flag.

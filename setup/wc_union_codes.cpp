@@ -8,14 +8,14 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/app_state.h"
+#include "core/format.h"
 #include "payroll/action_bar.h"
-#include "payroll/hour_field.h"
+#include "payroll/hours.h"
 #include "payroll/keyed_file.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
-#include "screen/format.h"
 #include "screen/screen_format.h"
-#include "shell/app_state.h"
 #include "shell/header_menu.h"
 
 namespace {
@@ -114,7 +114,8 @@ void display_record() {
   show_fields(s.deduction_type, 0);
   for (int k = 0; k < 3; ++k) {
     field_get(PART_DATA, kHourFields[k], &program.hours[k], program.codes);
-    show_hours(s.value[k], program.hours_text[k], program.hours[k], kHourWidth);
+    format_hours(program.hours_text[k], program.hours[k], kHourWidth);
+    show_fields(s.value[k], 0);
     show_fields(s.after[k], 0);
     if (s.extra[k] != 0) show_fields(s.extra[k], 0);
   }
@@ -143,8 +144,8 @@ int16_t enter_deduction_type(StepWalk& walk) {
 }
 template <int k>
 int16_t enter_value(StepWalk& walk) {
-  return enter_hours(screens().value[k], program.hours_text[k], &program.hours[k], kHourWidth,
-                     &walk.state);
+  return enter_hour_screen(screens().value[k], program.hours_text[k], &program.hours[k],
+                           kHourWidth, &walk.state);
 }
 template <int k>
 int16_t enter_after(StepWalk& walk) {

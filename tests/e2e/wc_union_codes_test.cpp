@@ -316,8 +316,17 @@ TEST_F(WcUnionCodes, HoursHeldAsMinutesAreEnteredAsClockTimes) {
   ASSERT_SCREEN(op.t, op.enter("8810", kDescription));
   EXPECT_SCREEN(op.t, op.field(kHours1, 12) == "40:00");
   ASSERT_SCREEN(op.t, op.walk({kDeductionType, kHours1}));
-  // The storage form reaches the editor without its leading blanks.
+  // The storage form reaches the editor without its leading blanks; a shorter time typed over
+  // it and left with Down keeps the rest behind it, which is then no time at all.
   EXPECT_SCREEN(op.t, op.t.text(kHours1.row, kHours1.col, 6) == "40:00·");
+  const size_t mark = op.t.bytes_received();
+  op.t.type("7:3");
+  op.t.key(Key::Down);
+  ASSERT_SCREEN(op.t, op.t.wait_until([&] {
+    return op.t.raw().find('\a', mark) != std::string::npos &&
+           op.t.row(23).find(std::string(kProgram) + "0/62E-Invalid entry.") != std::string::npos;
+  }));
+  ASSERT_SCREEN(op.t, op.at(kHours1));
   ASSERT_SCREEN(op.t, op.enter("7:30", kRate));
   EXPECT_SCREEN(op.t, op.field(kHours1, 12) == "7:30");
   // Typed over with a shorter time and left with Down, the old text behind it stays, and
