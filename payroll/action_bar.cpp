@@ -3,6 +3,7 @@
 
 #include "core/app_state.h"
 #include "core/show_message.h"
+#include "screen/keys.h"
 #include "screen/message_window.h"
 #include "shell/company.h"
 #include "shell/header_menu.h"
@@ -51,7 +52,8 @@ bool delete_authorized(int16_t refusal) {
   const int16_t result =
       check_authorization(app.application_code, app.company_number, AUTH_DELETE);
   if (result == 0) return true;
-  show_message(0, refusal != 0 ? refusal : result, "");
+  // The operator who backs out of the prompt needs no word of it.
+  if (result != BACK_UP) show_message(0, refusal != 0 ? refusal : result, "");
   return false;
 }
 

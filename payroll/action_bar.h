@@ -45,5 +45,6 @@ bool confirmed();
 // the bar is read again; Delete is given only when authorized.
 int16_t read_action_bar(ActionBar& bar);
 // Asks the company's authorization for Delete: true when granted, else false after the
-// refusal message (`refusal`, or the authorization's result when it is 0).
+// refusal message (`refusal`, or the authorization's result when it is 0), or without a
+// message when the operator backs out of the prompt.
 bool delete_authorized(int16_t refusal);
