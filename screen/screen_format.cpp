@@ -30,6 +30,9 @@ constexpr int16_t kContextLimits = 94;
 constexpr int16_t kNoField = 42;
 constexpr int16_t kNoProgram = 44;
 constexpr int16_t kNoVariable = 46;
+constexpr int16_t kDamaged = kScreenFormatDamaged;
+constexpr int kScreenRows = 24;
+constexpr int kScreenColumns = 80;
 constexpr int kSlotBytes = kValueSlotBytes;
 constexpr int kDecimalClasses = 5;
 constexpr int kReadChunk = 256;       // item records read per file-service call
@@ -105,6 +108,78 @@ int16_t read_items(int32_t start, int32_t records, uint8_t program, int16_t hand
 
 bool variable_field(const ScreenItem& item) {
   return item.type == ITEM_FIELD && item.at(kFieldSource) == 'V';
+}
+
+// The repetition item of a screen's first field, when the screen's fields repeat.
+ScreenItem* repetition_of(ScreenItem* field) {
+  if (get_be32(&field->at(kFieldRepeats)) == 0) return nullptr;
+  for (ScreenItem* item = field; item != nullptr; item = next_screen_item(item))
+    if (item->type == ITEM_REPEAT && item->row == field->row && item->col == field->col)
+      return item;
+  return nullptr;
+}
+
+// The (row, column) of pair k (1 and up): item (k - 1) / 12 after the first repetition item,
+// position (k - 1) % 12. Null when the repetition items end before it.
+const uint8_t* repeat_pair(ScreenItem* repeat, int k) {
+  for (int skip = (k - 1) / kPairsPerItem; skip > 0; --skip) {
+    repeat = next_screen_item(repeat);
+    if (repeat == nullptr || repeat->type != ITEM_REPEAT) return nullptr;
+  }
+  return &repeat->at(kRepeatPairs + 2 * ((k - 1) % kPairsPerItem));
+}
+
+bool on_screen(int row, int col) {
+  return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenColumns;
+}
+
+// A field item's place, moved by a shift, and its width lie within one row of the screen.
+bool field_on_screen(const ScreenItem& field, int shift_row, int shift_col) {
+  const int col = field.col + shift_col;
+  return on_screen(field.row + shift_row, col) && col + field.at(kFieldWidth) <= kScreenColumns;
+}
+
+// Every position an item gives lies on the 80 x 24 screen: its own, a screen rectangle's
+// and a line's far corner, the pairs of a repetition, and every field of a screen in each
+// occurrence its repetition names. The drawing and entry routines rely on it.
+bool positions_on_screen(ScreenItem* table) {
+  for (ScreenItem* item = table; item->screen != kEndScreen; ++item) {
+    bool inside = on_screen(item->row, item->col);
+    switch (item->type) {
+      case ITEM_SCREEN:   // the program header (screen 0) holds counts instead
+        inside = inside && (item->screen == 0 ||
+                            on_screen(item->at(kScreenLastRow), item->at(kScreenLastCol)));
+        break;
+      case ITEM_LINE:
+        inside = inside && on_screen(item->at(kLineLastRow), item->at(kLineLastCol));
+        break;
+      case ITEM_FIELD:
+        inside = inside && field_on_screen(*item, 0, 0);
+        break;
+      case ITEM_REPEAT:
+        for (int pair = 0; pair < kPairsPerItem && inside; ++pair)
+          inside = on_screen(item->at(kRepeatPairs + 2 * pair), item->at(kRepeatPairs + 2 * pair + 1));
+        break;
+      default:
+        break;
+    }
+    if (!inside) return false;
+  }
+  // The occurrences: each run of one screen's items from its first field on.
+  for (ScreenItem* start = table; start->screen != kEndScreen; ++start) {
+    if (start != table && start[-1].screen == start->screen) continue;
+    ScreenItem* field = start;
+    while (field != nullptr && field->type != ITEM_FIELD) field = next_screen_item(field);
+    ScreenItem* repeat = field != nullptr ? repetition_of(field) : nullptr;
+    for (int k = 1; repeat != nullptr && k <= repeat->at(kRepeatCount); ++k) {
+      const uint8_t* pair = repeat_pair(repeat, k);
+      if (pair == nullptr) break;
+      for (ScreenItem* other = field; other != nullptr; other = next_screen_item(other))
+        if (other->type == ITEM_FIELD && !field_on_screen(*other, pair[0] - field->row, pair[1] - field->col))
+          return false;
+    }
+  }
+  return true;
 }
 
 ScreenItem* first_of_screen(int16_t screen) {
@@ -219,13 +294,16 @@ int16_t load_screen_formats() {
       aligned_pool_block((records + 2) * static_cast<int32_t>(sizeof(ScreenItem)), &table_block));
   int32_t taken = 0;
   result = read_items(start, records, app.program_number, handle, table, &taken);
+  if (result == 0) {
+    fill_end_marker(&table[taken]);
+    if (!positions_on_screen(table)) result = kDamaged;
+  }
   if (result != 0) {
     pool_free(table_block);
     fs_close(handle);
-    show_message(kContextLoad, result, "");
+    show_message(kContextLoad, result, result == kDamaged ? shown : "");
     return result;
   }
-  fill_end_marker(&table[taken]);
   int32_t variables = 0;
   for (int32_t i = 0; i < taken; ++i) variables += variable_field(table[i]) ? 1 : 0;
   int32_t declared = get_be16(record + kProgramVariables);
@@ -295,22 +373,13 @@ ScreenItem* first_field(int16_t screen, int16_t occurrence, int16_t* shift_row,
     show_message(kContextFirstField, kNoField, "");
     return nullptr;
   }
-  if (get_be32(&field->at(kFieldRepeats)) == 0 || occurrence <= 1) return field;
-  ScreenItem* repeat = nullptr;
-  for (ScreenItem* item = field; item != nullptr && repeat == nullptr; item = next_screen_item(item))
-    if (item->type == ITEM_REPEAT && item->row == field->row && item->col == field->col)
-      repeat = item;
+  ScreenItem* repeat = occurrence > 1 ? repetition_of(field) : nullptr;
   if (repeat == nullptr) return field;
   int k = (occurrence - 1) % (repeat->at(kRepeatCount) + 1);
-  if (k == 0) return field;
-  // Pair k: item (k - 1) / 12 after the first repetition item, position (k - 1) % 12.
-  for (int skip = (k - 1) / kPairsPerItem; skip > 0; --skip) {
-    repeat = next_screen_item(repeat);
-    if (repeat == nullptr || repeat->type != ITEM_REPEAT) return field;
-  }
-  int pair = kRepeatPairs + 2 * ((k - 1) % kPairsPerItem);
-  *shift_row = static_cast<int16_t>(repeat->at(pair) - field->row);
-  *shift_col = static_cast<int16_t>(repeat->at(pair + 1) - field->col);
+  const uint8_t* pair = k != 0 ? repeat_pair(repeat, k) : nullptr;
+  if (pair == nullptr) return field;
+  *shift_row = static_cast<int16_t>(pair[0] - field->row);
+  *shift_col = static_cast<int16_t>(pair[1] - field->col);
   return field;
 }
 

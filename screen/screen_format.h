@@ -162,9 +162,13 @@ constexpr uint8_t layout_field_key(uint16_t number) {
 
 // Loads the running program's items. Gives 0; or the failure code after showing it: the
 // open (context 63, text "%4sSCFM.DAT"), the header read (72), 44 when no program header
-// is found (shown by the keyed search, context 63), the item read (63). Out of memory is
-// fatal (context 63). Items of another program, free records and records past N are never
-// taken into the table; more variable items than the header counts still get slots.
+// is found (shown by the keyed search, context 63), the item read (63), 47 when a position
+// lies off the 80 x 24 screen (context 63, text "%4sSCFM.DAT"): an item's row or column, a
+// screen's or a line's last row or column, a field's last column, a repetition pair, or a
+// field moved there by its screen's repetition. Out of memory is fatal (context 63). Items
+// of another program, free records and records past N are never taken into the table;
+// more variable items than the header counts still get slots.
+constexpr int16_t kScreenFormatDamaged = 47;
 int16_t load_screen_formats();
 // Kind 'S' binds the program variable `number` of the screen to `pointer`; kind 'R' binds
 // every program field `number` of band `screen` of the print layout (so that fields sharing

@@ -187,7 +187,9 @@ void screen_write(const uint8_t* text, int length) {
     return;
   }
   while (length > 0) {
-    const int limit = std::min(length, kScreenLastColumn + 1 - s.col);
+    // A cursor at or past the row's end (a position beyond column 79) leaves no room: the
+    // next character goes alone, and wraps.
+    const int limit = std::clamp(kScreenLastColumn + 1 - s.col, 0, length);
     // Text is nearly always printable: one pass without an early exit tells, the character
     // by character search runs only when it is not.
     uint8_t lowest = 255;

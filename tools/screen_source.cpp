@@ -37,6 +37,8 @@ struct Screen {
   std::vector<Item> texts_and_lines;
   std::vector<Field> fields;
   std::vector<Item> rules, repeats, lookups;
+  std::vector<std::pair<int, int>> repeated_at;   // the first field's further positions
+  int repeat_line = 0;
   std::vector<std::pair<int, std::string>> rows;  // row, painted text (highlight flag first)
   std::vector<bool> highlighted;
   std::vector<int> row_lines;     // source line of each painted row
@@ -431,8 +433,11 @@ void Compiler::repeat(int line, Screen& screen, const std::string& tag,
     return;
   }
   for (auto [r, c] : pairs)
-    if (r > 23 || c > 79) error(line, "repeated position " + std::to_string(r) + "," +
-                                          std::to_string(c) + " lies outside the screen");
+    if (r < 0 || r > 23 || c < 0 || c > 79)
+      error(line, "repeated position " + std::to_string(r) + "," + std::to_string(c) +
+                      " lies outside the screen");
+  screen.repeated_at = pairs;
+  screen.repeat_line = line;
   for (size_t at = 0; at < pairs.size(); at += kPairsPerItem) {
     Item item = base_item(screen, ITEM_REPEAT, field->row, field->col);
     item[kRepeatCount] = static_cast<uint8_t>(pairs.size());
@@ -464,6 +469,19 @@ void Compiler::finish_screen() {
     for (Field& g : s.fields)
       if (&g < &f && g.row == f.row && g.col < f.col + f.width && f.col < g.col + g.width)
         error(f.line, "@" + f.tag + " overlaps @" + g.tag);
+  }
+  // Every field moves with the first one in each repeated occurrence; the first that would
+  // leave the screen is reported.
+  bool reported = false;
+  for (auto [r, c] : s.repeated_at) {
+    const Field& anchor = s.fields.front();
+    for (const Field& f : s.fields) {
+      const int row = f.row + r - anchor.row, col = f.col + c - anchor.col;
+      if (reported || (row >= 0 && row <= 23 && col >= 0 && col + f.width <= 80)) continue;
+      error(s.repeat_line, "@" + f.tag + " repeated at " + std::to_string(r) + "," +
+                               std::to_string(c) + " lies outside the screen");
+      reported = true;
+    }
   }
   screen_ = nullptr;
 }

@@ -127,6 +127,12 @@ TEST_F(ScreenCompiler, InconsistenciesNameTheirLine) {
       {"program 1\nscreen 1\n05:@a\n", "@a is painted but has no field line"},
       {"program 1\nscreen 1\n05:@a @b\nfield a var 1\nfield b var 1\nrepeat b down 2\n", "t.scr:6: repeat names @b"},
       {"program 1\nscreen 1\n30:x\n", "t.scr:3: row 30 is not a screen row"},
+      {"program 1\nscreen 1\n05:@a @b___\nfield a var 1\nfield b var 2\nrepeat a at 5,74\n",
+       "t.scr:6: @b repeated at 5,74 lies outside the screen"},
+      {"program 1\nscreen 1\n22:@a\n23:@b\nfield a var 1\nfield b var 2\nrepeat a down 1\n",
+       "t.scr:7: @b repeated at 23,0 lies outside the screen"},
+      {"program 1\nscreen 1\n05:@a\nfield a var 1\nrepeat a at -1,4\n",
+       "t.scr:5: repeated position -1,4 lies outside the screen"},
       {"05:x\n", "t.scr:1: painted row outside a screen"},
       {"program 1\nscreen 1\n05:@a\nfield a var 1 type Q\n", "t.scr:4: bad attribute type Q of @a"},
   };

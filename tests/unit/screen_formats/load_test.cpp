@@ -155,6 +155,62 @@ TEST_F(LoadTest, CountsThatDisagreeWithTheRecords) {
   EXPECT_EQ(table_length(), 2);
 }
 
+// Program 3's fields repeat once, its occurrence 2 at row 10 (a repetition item after them).
+void repeat_fields(std::vector<Record>& items, Record& index) {
+  put_be32(&items[3][kFieldRepeats], 1);
+  Record pairs = disk_item(3, 1, ITEM_REPEAT, 4, 10);
+  pairs[kRepeatCount] = 1;
+  pairs[kRepeatPairs] = 10;
+  pairs[kRepeatPairs + 1] = 10;
+  items.insert(items.begin() + 5, pairs);
+  put_be16(&items[0][kProgramRecords], 6);
+  put_be32(&index[4 * 5], 7);
+}
+
+// Every position an item gives is checked at loading: one off the 80 x 24 screen makes the
+// file damaged (47) and leaves nothing loaded, so no drawing or entry routine is handed it.
+TEST_F(LoadTest, PositionsOffTheScreen) {
+  using Items = std::vector<Record>;
+  const struct {
+    const char* what;
+    int16_t result;
+    void (*spoil)(Items& items, Record& index);
+  } cases[] = {
+      {"every position on the screen", 0, [](Items&, Record&) {}},
+      {"a field reaching the last column", 0, [](Items& items, Record&) { items[3][5] = 75; }},
+      {"a repeated field", 0, repeat_fields},
+      {"a field at column 80", 47, [](Items& items, Record&) { items[3][5] = 80; }},
+      {"a field at column 161 (the editor's look-up column 81)", 47,
+       [](Items& items, Record&) { items[3][5] = 161; }},
+      {"a field running past column 79", 47, [](Items& items, Record&) { items[3][5] = 76; }},
+      {"a text at row 24", 47, [](Items& items, Record&) { items[2][4] = 24; }},
+      {"a line ending at column 80", 47,
+       [](Items& items, Record&) {
+         items[2][3] = ITEM_LINE;
+         items[2][kLineLastRow] = 3;
+         items[2][kLineLastCol] = 80;
+       }},
+      {"a screen reaching row 24", 47, [](Items& items, Record&) { items[1][kScreenLastRow] = 24; }},
+      {"a repetition pair at column 200", 47,
+       [](Items& items, Record& index) {
+         repeat_fields(items, index);
+         items[5][kRepeatPairs + 1] = 200;
+       }},
+      {"a repeated field moved off the screen", 47,
+       [](Items& items, Record& index) {
+         repeat_fields(items, index);
+         items[5][kRepeatPairs] = 23;   // the second field would be at row 24
+       }},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    c.spoil(items_, index_);
+    EXPECT_EQ(load(3), c.result) << c.what;
+    EXPECT_EQ(screen_layout().items == nullptr, c.result != 0) << c.what;
+    TearDown();
+  }
+}
+
 TEST_F(LoadTest, Failures) {
   EXPECT_EQ(load(7), 44);   // no such program
   EXPECT_EQ(screen_layout().items, nullptr);

@@ -123,6 +123,8 @@ TEST_F(VideoTest, RunsWriteWhatSingleCharactersWrite) {
     std::string text;
   } cases[] = {
       {"past the end of a row", false, 3, 70, "0123456789ABCDEFGHIJ"},
+      {"from beyond the end of a row", false, 3, 81, "AB"},
+      {"from two rows beyond the end of a row", false, 3, 161, "CD"},
       {"from the last row, scrolling", false, 23, 75, "scrolled text here"},
       {"control characters", false, 5, 2, "ab\rcd\nef\bg\x07h\x01i"},
       {"in a pop-up, past its right edge", true, 2, 5, "a line longer than the window"},
