@@ -49,8 +49,11 @@ bool program_header_of(const uint8_t* record, uint8_t program) {
 // the program's header, else by the keyed search. Gives the record (left in `record`), or
 // the negated failure code.
 int32_t locate_program(int32_t n, uint8_t program, uint8_t* record, int16_t handle) {
-  int32_t index_record = n + 1 + program / kStartsPerRecord;
-  if (fs_read(record, index_record, kScreenItemLength, handle) == 0 && !is_free_mark(record, kScreenItemLength)) {
+  // A count so high that the start index would lie past the last record number has none.
+  const int64_t index_record = int64_t{n} + 1 + program / kStartsPerRecord;
+  if (index_record <= INT32_MAX &&
+      fs_read(record, static_cast<int32_t>(index_record), kScreenItemLength, handle) == 0 &&
+      !is_free_mark(record, kScreenItemLength)) {
     int32_t start = get_be32(record + kStartLength * (program % kStartsPerRecord));
     if (start >= 1 && start <= n && fs_read(record, start, kScreenItemLength, handle) == 0 &&
         program_header_of(record, program))

@@ -79,7 +79,7 @@ class LoadTest : public ::testing::Test {
   }
   void write_file() {
     Record header(kScreenItemLength, 0);
-    put_be32(&header[12], static_cast<int32_t>(items_.size()));
+    put_be32(&header[12], last_used_ != 0 ? last_used_ : static_cast<int32_t>(items_.size()));
     std::string bytes(header.begin(), header.end());
     for (const Record& r : items_) bytes.append(r.begin(), r.end());
     bytes.append(index_.begin(), index_.end());
@@ -99,6 +99,7 @@ class LoadTest : public ::testing::Test {
   std::string dir_;
   std::vector<Record> items_;
   Record index_;
+  int32_t last_used_ = 0;   // the header's N; 0: the number of items
 };
 
 TEST_F(LoadTest, ThroughTheStartIndex) {
@@ -153,6 +154,11 @@ TEST_F(LoadTest, CountsThatDisagreeWithTheRecords) {
   items_[5] = program_header(5, 9, 0);     // runs past N into the start index
   ASSERT_EQ(load(5), 0);
   EXPECT_EQ(table_length(), 2);
+  // N as high as a record number goes: no start index lies beyond it, and the keyed search
+  // runs into the end of the file.
+  last_used_ = INT32_MAX;
+  EXPECT_EQ(load(3), 5);
+  EXPECT_EQ(screen_layout().items, nullptr);
 }
 
 // Program 3's fields repeat once, its occurrence 2 at row 10 (a repetition item after them).
