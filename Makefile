@@ -1,7 +1,9 @@
 # The two everyday commands. `make demo` builds and starts the module menu in the demo
 # installation; `make test` installs what is missing, builds with sanitizers, runs every
-# test through CTest, then a short run of every fuzz target.
+# test through CTest, then replays every fuzz target's corpus and regression inputs.
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= 2
 DEMO ?= $(CURDIR)/demo
 
 .PHONY: all build demo test bootstrap fuzz fuzz-build bench clean
@@ -23,22 +25,22 @@ test: bootstrap
 	@cmake --build build-test -j $(JOBS)
 	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@$(MAKE) --no-print-directory fuzz-build
-	@sh fuzz/run.sh build-fuzz/bin 10
+	@sh fuzz/run.sh replay build-fuzz/bin
 
 bench: bootstrap
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@sh bench/run.sh build-bench/bin
 
-# The fuzz targets need clang (libFuzzer); `make test` runs each for 10 seconds, `make fuzz`
-# for five minutes.
+# The fuzz targets need clang (libFuzzer); `make test` replays their inputs, `make fuzz`
+# fuzzes each for FUZZ_SECONDS, FUZZ_JOBS at once, and prints the figures.
 fuzz-build:
 	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
 	  -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF -DBUILD_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 
 fuzz: bootstrap fuzz-build
-	@sh fuzz/run.sh build-fuzz/bin 300
+	@sh fuzz/run.sh fuzz build-fuzz/bin $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

@@ -1,4 +1,5 @@
-// Fuzz support: the scratch installation and the guard around one input.
+// Fuzz support: the scratch installation, the station and keys, and the guard around one
+// input.
 #include "fuzz/fuzz_support.h"
 
 #include <fcntl.h>
@@ -6,20 +7,26 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "core/app_state.h"
 #include "core/station.h"
+#include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/system.h"
 #include "records/dictionary.h"
 #include "records/message.h"
 #include "records/pool.h"
 #include "records/region_lock.h"
+#include "screen/screen_format.h"
+#include "screen/video.h"
 #include "shell/shell_seams.h"
 #include "shell/startup.h"
+#include "shell/system_tables.h"
+#include "tests/support/video_stations.h"
 
 namespace {
 
@@ -38,15 +45,39 @@ void restore_fuzzer_signals() {
 
 void end_hook(int) { throw ProcessEnded{}; }
 
+// The screen layer's console during one input: keys from the script, output discarded.
+constexpr int kTailKeys = 400;
+struct Keys {
+  std::string script;
+  size_t next = 0;
+  int tail = 0;
+} keys;
+
+int read_key_byte() {
+  if (keys.next < keys.script.size()) return static_cast<uint8_t>(keys.script[keys.next++]);
+  if (keys.tail >= kTailKeys) throw ProcessEnded{};
+  return keys.tail++ % 2 == 0 ? '\r' : 27;
+}
+// Always a key: a loop that polls reads on, and so reaches the end of the keys.
+bool key_waiting() { return true; }
+void discard_output(const char*, int) {}
+void no_flush() {}
+const ConsolePort kKeyPort = {read_key_byte, key_waiting, discard_output, no_flush};
+
 std::string scratch_dir;
 void remove_scratch_dir() {
   std::error_code ignored;
   std::filesystem::remove_all(scratch_dir, ignored);
 }
 
+// In memory when the machine offers it: every input rewrites its files, and truncating a
+// file on a disk file system takes milliseconds.
 std::string make_dir() {
-  char pattern[] = "/tmp/qpay-fuzz-XXXXXX";
-  std::string dir = mkdtemp(pattern);
+  char in_memory[] = "/dev/shm/qpay-fuzz-XXXXXX";
+  char on_disk[] = "/tmp/qpay-fuzz-XXXXXX";
+  const char* made = mkdtemp(access("/dev/shm", W_OK) == 0 ? in_memory : on_disk);
+  if (made == nullptr) std::abort();
+  std::string dir = made;
   scratch_dir = dir;
   std::atexit(remove_scratch_dir);
   dir += "/";
@@ -73,6 +104,30 @@ std::string make_dir() {
 
 }  // namespace
 
+FuzzParts split_input(const uint8_t* data, size_t size) {
+  if (size == 0) return {data, 0, data, 0};
+  const size_t first = std::min<size_t>(data[0], size - 1);
+  return {data + 1, first, data + 1 + first, size - 1 - first};
+}
+
+void write_fuzz_station(bool pc) {
+  uint8_t record[kStationRecordLength];
+  if (pc) video_stations::fill_pc_station(record);
+  else video_stations::fill_ansi_station(record);
+  video_stations::write_station_file(fuzz_dir(), record);
+}
+
+void set_fuzz_keys(const uint8_t* bytes, size_t size) {
+  keys.script.assign(reinterpret_cast<const char*>(bytes), size);
+}
+
+bool start_fuzz_program(const uint8_t* bytes, size_t size) {
+  std::memcpy(app.application_code, "QPAY", 5);
+  std::memcpy(app.company_number, "01", 3);
+  set_fuzz_keys(bytes, size);
+  return load_station_record() == 0 && station_loaded;
+}
+
 const std::string& fuzz_dir() {
   static const std::string dir = make_dir();
   return dir;
@@ -94,6 +149,9 @@ void run_guarded(void (*body)()) {
   char returns[4096];
   std::memset(returns, '\r', sizeof returns);
   if (keys_in >= 0) (void)!write(keys_in, returns, sizeof returns);
+  keys.next = 0;
+  keys.tail = 0;
+  set_console_port_for_tests(&kKeyPort);
   try {
     body();
   } catch (const ProcessEnded&) {
@@ -101,6 +159,11 @@ void run_guarded(void (*body)()) {
     // A program end unwinds to the dispatcher, which a fuzz target does not have.
   }
   restore_fuzzer_signals();
+  keys.script.clear();
+  reset_station_record_for_tests();
+  reset_screen_for_tests();
+  platform::console_set_pc_mode(false);
+  reset_screen_layout();
   release_all_locks();
   platform::reset_handles_for_tests();
   clear_open_file_table();

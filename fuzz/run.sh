@@ -1,24 +1,110 @@
 #!/bin/sh
-# Runs every fuzz target for SECONDS seconds each on its seed corpus (fuzz/corpus/NAME, copied
-# into a scratch corpus so the checkout stays clean). Fails when any target finds a crash;
-# the input that crashed is kept in BIN/../fuzz-findings/.
-bin=$(cd "$1" && pwd) || exit 1; seconds=${2:-30}
+# The fuzz targets' runs. Each target NAME has a minimised corpus in fuzz/corpus/NAME and the
+# inputs of the crashes it found, each kept as a regression input, in fuzz/regressions/NAME.
+#
+#   run.sh replay BIN                  every target once over its corpus and regression inputs
+#                                      (make test); fails when any input crashes
+#   run.sh fuzz BIN SECONDS [JOBS] [NAME...]
+#                                      fuzzes each target (all, or the ones named) for SECONDS,
+#                                      JOBS targets at once (default 2), from a scratch copy of
+#                                      its corpus; prints one line of figures per target (CPU
+#                                      seconds, executions, corpus files and bytes, crashes)
+#                                      and keeps what it found in BIN/../fuzz-findings/NAME/:
+#                                      the new corpus and every crashing input
+#   run.sh merge BIN NAME DIR...       minimises the corpus of NAME together with the inputs
+#                                      in DIR... back into fuzz/corpus/NAME
+mode=$1; bin=$(cd "$2" && pwd) || exit 1; shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 findings=$(dirname "$bin")/fuzz-findings
-work=$(mktemp -d)
-status=0
-mkdir -p "$findings"
-for target in "$bin"/*_fuzz; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
-  mkdir -p "$work/$name"
-  [ -d "$here/corpus/$name" ] && cp "$here/corpus/$name"/* "$work/$name/" 2>/dev/null
-  echo "fuzz: $name for ${seconds}s"
-  if ! (cd "$work" && "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-        -print_final_stats=0 -artifact_prefix="$findings/$name-" "$work/$name" \
-        >"$work/$name.log" 2>&1); then
-    echo "fuzz: $name failed (input kept in $findings):"; tail -40 "$work/$name.log"; status=1
-  fi
-done
-rm -rf "$work"
-exit $status
+
+targets() {
+  if [ $# -gt 0 ]; then for name in "$@"; do echo "$bin/$name"; done
+  else ls "$bin"/*_fuzz 2>/dev/null; fi
+}
+
+# The inputs of a target: its corpus and its regression inputs.
+inputs() {
+  for dir in "$here/corpus/$1" "$here/regressions/$1"; do
+    [ -d "$dir" ] && find "$dir" -type f | sort
+  done
+}
+
+replay() {
+  status=0
+  for target in $(targets); do
+    name=$(basename "$target")
+    files=$(inputs "$name")
+    [ -n "$files" ] || { echo "fuzz: $name has no inputs"; status=1; continue; }
+    log=$(mktemp)
+    # shellcheck disable=SC2086
+    if (cd /tmp && "$target" -runs=1 -timeout=30 $files >"$log" 2>&1); then
+      echo "fuzz: $name replayed $(echo "$files" | wc -l) inputs"
+    else
+      echo "fuzz: $name failed on replay:"; tail -40 "$log"; status=1
+    fi
+    rm -f "$log"
+  done
+  return $status
+}
+
+# The longest input a target is given: room for the files its seeds hold.
+max_len() {
+  case $1 in
+    message_fuzz) echo 8192 ;;
+    help_fuzz) echo 16384 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+# One target for SECONDS from a scratch corpus; prints its line of figures.
+fuzz_one() {
+  target=$1; seconds=$2; name=$(basename "$target")
+  out="$findings/$name"; rm -rf "$out"; mkdir -p "$out/corpus" "$out/crashes"
+  for file in $(inputs "$name"); do cp "$file" "$out/corpus/"; done
+  (cd "$out" && /usr/bin/time -f "cpu %U %S" "$target" -max_total_time="$seconds" \
+     -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+     -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+     -artifact_prefix="$out/crashes/" "$out/corpus" >"$out/log" 2>&1)
+  cpu=$(awk '/^cpu /{printf "%.0f", $2 + $3}' "$out/log")
+  # The fork mode's status lines begin "#EXECUTIONS:".
+  runs=$(awk -F'[#:]' '/^#[0-9]+:/{n = $2} END{print n + 0}' "$out/log")
+  files=$(find "$out/corpus" -type f | wc -l)
+  bytes=$(cat "$out/corpus"/* 2>/dev/null | wc -c)
+  crashes=$(find "$out/crashes" -type f | wc -l)
+  echo "fuzz: $name cpu ${cpu}s executions $runs corpus $files files $bytes bytes crashes $crashes"
+}
+
+fuzz() {
+  seconds=${1:-60}; [ $# -gt 0 ] && shift
+  jobs=${1:-2}; [ $# -gt 0 ] && shift
+  status=0; running=0
+  for target in $(targets "$@"); do
+    fuzz_one "$target" "$seconds" &
+    running=$((running + 1))
+    if [ $running -ge "$jobs" ]; then wait; running=0; fi
+  done
+  wait
+  [ -z "$(find "$findings" -path '*/crashes/*' -type f 2>/dev/null)" ] || status=1
+  return $status
+}
+
+merge() {
+  name=$1; shift
+  target="$bin/$name"; corpus="$here/corpus/$name"; fresh=$(mktemp -d)
+  dirs=""; for dir in "$@"; do dirs="$dirs $(cd "$dir" && pwd)"; done
+  # shellcheck disable=SC2086
+  (cd /tmp && "$target" -merge=1 -max_len="$(max_len "$name")" -timeout=10 "$fresh" "$corpus" $dirs \
+     >/dev/null 2>&1) || {
+    echo "fuzz: merging $name failed"; rm -rf "$fresh"; return 1; }
+  rm -rf "$corpus"; mkdir -p "$corpus"
+  for file in "$fresh"/*; do cp "$file" "$corpus/"; done
+  rm -rf "$fresh"
+  echo "fuzz: $name corpus $(ls "$corpus" | wc -l) files $(cat "$corpus"/* | wc -c) bytes"
+}
+
+case $mode in
+  replay) replay ;;
+  fuzz) fuzz "$@" ;;
+  merge) merge "$@" ;;
+  *) echo "usage: run.sh replay BIN | fuzz BIN SECONDS [JOBS] [NAME...] | merge BIN NAME DIR..."; exit 2 ;;
+esac

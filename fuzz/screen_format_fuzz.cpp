@@ -1,6 +1,8 @@
-// The screen-format file: loading a program's items, painting and showing every screen, and
-// the readers of field entry that need no keyboard: the rule checks, accepting and storing a
-// text, moving over the fields, the look-up query, the program-set limits and decimals.
+// The screen-format file: loading a program's items, painting and showing every screen on a
+// PC or an ANSI station, the readers of field entry that need no keyboard (the rule checks,
+// accepting and storing a text, moving over the fields, the look-up query, the program-set
+// limits and decimals), then entering the screens with the keys of the input. The input's
+// first part is the program number, the station and the keys, the rest the file.
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-uint8_t program = 0;
+FuzzParts input;
 
 // Texts of every kind a field is given: blank, letters, numbers, a date, a jump command;
 // and one as long as the line editor allows.
@@ -48,8 +50,8 @@ void enter_fields(int16_t screen) {
 }
 
 void load_and_draw() {
-  std::memcpy(app.application_code, "QPAY", 5);
-  app.program_number = program;
+  app.program_number = input.first[0] % 100;
+  if (!start_fuzz_program(input.first + 2, input.first_size - 2)) return;
   if (load_screen_formats() != 0) return;
   const uint8_t decimals[5] = {0, 1, 2, 4, 6};
   set_decimal_places(decimals);
@@ -66,14 +68,19 @@ void load_and_draw() {
     value_pointer('S', screen, 2);
     enter_fields(screen);
   }
+  for (int16_t screen = 1; screen < 20; ++screen) {
+    int16_t state = 0;
+    for (int16_t occurrence = 0; occurrence < 3; ++occurrence) enter_screen(screen, occurrence, &state);
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  program = data[0] % 100;
-  write_fuzz_file("QPAYSCFM.DAT", data + 1, size - 1);
+  input = split_input(data, size);
+  if (input.first_size < 2) return 0;
+  write_fuzz_station(input.first[1] % 2 == 0);
+  write_fuzz_file("QPAYSCFM.DAT", input.rest, input.rest_size);
   run_guarded(load_and_draw);
   current_field = nullptr;
   return 0;
