@@ -328,6 +328,17 @@ void Compiler::rule(int line, Screen& screen, const std::string& tag, std::istri
     put_be16(item.data() + kRuleVariable, static_cast<uint16_t>(number(d, &ok)));
     item[kRuleKind] = 'F';
   } else if (kind == "list" && words >> a) {
+    // A list in double quotes may hold a blank value.
+    if (a.front() == '"') {
+      a.erase(0, 1);
+      if (size_t close = a.find('"'); close != std::string::npos) {
+        a.erase(close);
+      } else {
+        std::string rest;
+        std::getline(words, rest, '"');
+        a += rest;
+      }
+    }
     std::string list;
     int count = 0;
     std::stringstream values(a);

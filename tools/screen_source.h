@@ -21,7 +21,9 @@
 // Field attributes: var N | dict [APP:]FF.P.NNN; type C|T|D|F|I|L|J|Y; width N (at most the
 // marker's length, which it defaults to); dec N; nosign; class N; round N|U|C; style H|h|L|l|P; entry I|M|V|-;
 // display D|Z|-; justify L|R|- ("-": the text is kept as typed, which list and key rules
-// need to match values shorter than the field). Rules: range LOW HIGH | limits LOW HIGH var N | list A|B|... |
+// need to match values shorter than the field). Rules: range LOW HIGH | limits LOW HIGH var N |
+// list A|B|... (in double quotes it may hold a blank value: "A|B| ||" takes A, B, a blank and
+// an empty text) |
 // file [APP] NN (exists|key|record|record-nonzero). Look-ups: key K desc FIELD file NN
 // [index NN] [app APP] [right]. Repetitions: down N (N more occurrences on the rows below) |
 // at R,C R,C ... (the first field's position in occurrences 2, 3, ...).

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -419,6 +420,57 @@ TEST_F(PayTypes, ADashBacksOutOfPromptsAndIsAValueInFields) {
     op.t.key(Key::Up);
     ASSERT_SCREEN(op.t, op.at(kKey));
     EXPECT_EQ(pay_type(3)[112], "\"Double Time\"") << station;
+    ASSERT_SCREEN(op.t, op.back_to_bar());
+    op.t.type("Q");
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Select- Quit,Help"));
+  }
+}
+
+// The values of a record stand apart from their labels by their attribute, on both
+// stations; the absence kind takes only the kinds its legend lists, as the demo records do.
+TEST_F(PayTypes, ValuesStandApartFromLabelsAndCodedFieldsKeepTheirRules) {
+  install();
+  for (int station : {0, 1}) {
+    Operator op(*inst, station);
+    ASSERT_SCREEN(op.t, op.open_pay_types()) << station;
+    ASSERT_SCREEN(op.t, op.action("View"));
+    ASSERT_SCREEN(op.t, op.shows("1", "Regular Hourly"));
+    auto look = [&](Pos p) {
+      const e2e::Cell c = op.t.cell(p.row, p.col);
+      return std::make_tuple(c.fg, c.bg, c.bold);
+    };
+    // Each label's first character against its value's.
+    const struct {
+      Pos label, value;
+    } pairs[] = {
+        {{5, 0}, kDescription}, {{6, 0}, {6, 22}}, {{10, 0}, {10, 19}},
+        {{13, 19}, {13, 23}},   {{13, 27}, {13, 31}}, {{18, 0}, {18, 23}},
+        {{18, 40}, {18, 58}},   {{19, 40}, kAccount},
+    };
+    for (const auto& p : pairs) {
+      EXPECT_SCREEN(op.t, op.t.text(p.value.row, p.value.col, 1) != " ") << p.value.row << "," << p.value.col;
+      EXPECT_SCREEN(op.t, look(p.label) != look(p.value)) << p.value.row << "," << p.value.col;
+    }
+    EXPECT_SCREEN(op.t, op.field(kAbsence, 1).empty());
+    ASSERT_SCREEN(op.t, op.back_to_bar());
+
+    ASSERT_SCREEN(op.t, op.action("Change"));
+    ASSERT_SCREEN(op.t, op.enter("1", kDescription));
+    ASSERT_SCREEN(op.t, op.walk({kCode, kRate, kPerHour, kTips, kAnswer, kKind, kMandatory}));
+    ASSERT_SCREEN(op.t, op.walk({deduction(1), deduction(2), deduction(3), deduction(4),
+                                 deduction(5), kAbsence}));
+    for (const char* bad : {"N", "X"})
+      ASSERT_SCREEN(op.t, op.refused(bad, "76/62E-Invalid entry.", kAbsence)) << bad;
+    ASSERT_SCREEN(op.t, op.enter("V", kHours1));
+    op.t.key(Key::Up);
+    ASSERT_SCREEN(op.t, op.at(kAbsence));
+    op.t.key(Key::F7);
+    ASSERT_SCREEN(op.t, op.enter("", kHours1));
+    ASSERT_SCREEN(op.t, op.walk({kFactor, kHours2, kAccount, kHours3, kTaxable}));
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.confirm("Y"));
+    EXPECT_EQ(pay_type(1)[327], "\"\"") << station;
     ASSERT_SCREEN(op.t, op.back_to_bar());
     op.t.type("Q");
     op.t.key(Key::Return);

@@ -84,6 +84,13 @@ TEST_F(ScreenCompiler, DumpDrawsWhatTheSourcePainted) {
   EXPECT_NE(out.find("program 5: 17 records, 2 program variables"), std::string::npos) << out;
 }
 
+TEST_F(ScreenCompiler, AQuotedListHoldsABlankValue) {
+  ASSERT_TRUE(compile("program 1\nscreen 1\n05:Kind @k\nfield k var 1 width 1 type T entry I\n"
+                      "rule k list \"S|V| ||\"\n")
+                  .empty());
+  EXPECT_NE(dump().find("rule    05,05 list 4 \"S|V| ||\""), std::string::npos) << dump();
+}
+
 TEST_F(ScreenCompiler, LongTextsSplitIntoItemsOfTwentyFive) {
   ASSERT_TRUE(compile("program 1\nscreen 1\n"
                       "05:abcdefghijklmnopqrstuvwxyABCDEFGHIJ @f\nfield f var 1\n")
