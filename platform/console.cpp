@@ -2,6 +2,7 @@
 // keyboard translation in PC mode.
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -51,6 +52,9 @@ struct RawMode {
 RawMode raw;
 
 volatile sig_atomic_t window_changed = 0;
+// Written by the window-change handler, so that a wait that begins just after a change (the
+// flag already looked at) still ends at once.
+int window_pipe[2] = {-1, -1};
 
 int64_t monotonic_ms() {
   struct timespec t;
@@ -72,6 +76,11 @@ void restore_and_die(int signal_number) {
 void note_window_change(int) {
   window_changed = 1;
   display_note_resize();
+  if (window_pipe[1] >= 0) {
+    const int saved = errno;
+    (void)!write(window_pipe[1], "w", 1);
+    errno = saved;
+  }
 }
 
 void install_hooks() {
@@ -82,6 +91,7 @@ void install_hooks() {
     sigaction(signal_number, nullptr, &current);
     if (current.sa_handler == SIG_DFL) signal(signal_number, restore_and_die);
   }
+  if (pipe2(window_pipe, O_CLOEXEC | O_NONBLOCK) != 0) window_pipe[0] = window_pipe[1] = -1;
   struct sigaction winch {};
   winch.sa_handler = note_window_change;
   sigemptyset(&winch.sa_mask);
@@ -90,6 +100,9 @@ void install_hooks() {
 }
 
 void repaint_after_window_change() {
+  char drained[16];
+  while (window_pipe[0] >= 0 && read(window_pipe[0], drained, sizeof drained) > 0) {
+  }
   if (!window_changed) return;
   window_changed = 0;
   if (!console.pc_mode) {
@@ -107,9 +120,10 @@ bool wait_for_host(int timeout_ms) {
   for (;;) {
     repaint_after_window_change();
     const int wait = timeout_ms < 0 ? -1 : static_cast<int>(std::max<int64_t>(deadline - monotonic_ms(), 0));
-    struct pollfd wait_for{0, POLLIN, 0};
-    int ready = poll(&wait_for, 1, wait);
+    struct pollfd wait_for[2] = {{0, POLLIN, 0}, {window_pipe[0], POLLIN, 0}};
+    int ready = poll(wait_for, 2, wait);
     if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0 && wait_for[0].revents == 0) continue;   // only the window changed
     return ready != 0;
   }
 }
