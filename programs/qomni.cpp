@@ -5,10 +5,17 @@
 #include "core/format.h"
 #include "platform/console.h"
 #include "platform/system.h"
+#include "shell/command_line.h"
 #include "shell/launch.h"
 #include "shell/shell_seams.h"
 
 namespace {
+
+const char* const kUsage =
+    "usage: QOMNI\n"
+    "The product menu: starts an installed application through the launcher QOMNIC (1, the\n"
+    "payroll application's module menu) or returns to the operating system (0 or Q). See\n"
+    "qpay(7).\n";
 
 struct Application {
   char key;
@@ -41,7 +48,8 @@ void start(const Application& a) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  answer_standard_options(argc, argv, "QOMNI", kUsage);
   install_shell_seams();
   platform::console_raw_enter();
   for (;;) {

@@ -10,12 +10,19 @@
 #include "core/text_value.h"
 #include "platform/console.h"
 #include "platform/system.h"
+#include "shell/command_line.h"
 #include "shell/launch.h"
 #include "shell/shell_seams.h"
 
 namespace {
 
 constexpr const char* kShell = "QOMNI.EXE";
+
+const char* const kUsage =
+    "usage: QOMNIC EXECUTABLE [REQUEST]\n"
+    "The launcher: replaces itself by EXECUTABLE (NAME.EXE runs NAME.EXE, else NAME; looked for\n"
+    "in the current directory, then in APROGS) with REQUEST as its only argument. The payroll\n"
+    "programs and the product menu QOMNI start each other through it. See qpay(7).\n";
 
 bool station_setup_request(const char* request) {
   char id[7];
@@ -45,6 +52,7 @@ bool is_shell(const char* target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  answer_standard_options(argc, argv, "QOMNIC", kUsage);
   install_shell_seams();
   if (argc < 2) {
     console_print("\nQOMNIC: no program to start (QOMNIC target-executable request).\n");

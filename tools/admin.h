@@ -28,7 +28,8 @@ struct Sources {
   const Dictionary* dictionary_of(const CompanyDef& c) const;
 };
 
-// The data directory: --data DIR, else $QPAY_SOURCES, else the one the tool was built from.
+// The data directory: --data DIR, else $QPAY_SOURCES, else share/qpay/data/ of the tool's
+// own installation.
 std::string sources_directory(const std::string& option);
 // Loads every source; prints each error as file:line: message to stderr; false on any.
 bool load_sources(const std::string& directory, bool with_demo, Sources& out);
@@ -67,3 +68,4 @@ int command_path(Args args);
 int command_dump(Args args);
 int command_check(Args args);
 int command_reindex(Args args);
+int command_compile(Args args);

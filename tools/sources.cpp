@@ -7,12 +7,18 @@
 #include "core/show_message.h"
 #include "records/message.h"
 #include "tools/admin.h"
-
-#ifndef QPAY_SOURCE_DATA
-#define QPAY_SOURCE_DATA "data"
-#endif
+#include "tools/install_layout.h"
 
 namespace {
+
+// One clear line instead of a missing file each, when there is no source directory at all.
+bool sources_present(const std::string& directory) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(directory, ec)) return true;
+  std::cerr << "qpay-admin: no data sources in " << directory
+            << " (give --data DIR or set QPAY_SOURCES)\n";
+  return false;
+}
 
 bool load(const std::string& path, std::vector<SourceLine>& lines, Diagnostics& diag) {
   return read_source(path, lines, diag);
@@ -65,7 +71,7 @@ const Dictionary* Sources::dictionary_of(const CompanyDef& c) const {
 std::string sources_directory(const std::string& option) {
   std::string d = option;
   if (d.empty() && std::getenv("QPAY_SOURCES")) d = std::getenv("QPAY_SOURCES");
-  if (d.empty()) d = QPAY_SOURCE_DATA;
+  if (d.empty()) d = installed_share() + "data";
   if (d.back() != '/') d += '/';
   return d;
 }
@@ -76,6 +82,7 @@ bool report(const Diagnostics& diag) {
 }
 
 bool load_sources(const std::string& directory, bool with_demo, Sources& out) {
+  if (!sources_present(directory)) return false;
   Diagnostics diag;
   out.directory = directory;
   std::vector<SourceLine> lines;
@@ -98,6 +105,7 @@ bool load_sources(const std::string& directory, bool with_demo, Sources& out) {
 }
 
 bool load_company_sources(const std::string& directory, Sources& out) {
+  if (!sources_present(directory)) return false;
   Diagnostics diag;
   out.directory = directory;
   load_companies(directory, out, diag);
