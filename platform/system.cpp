@@ -61,6 +61,15 @@ std::string program_file_for(const char* path) {
   return file;
 }
 
+bool prefix_directory_searchable(const char* prefix) {
+  std::string directory = prefix;
+  directory.resize(directory.rfind('/') == std::string::npos ? 0 : directory.rfind('/') + 1);
+  if (directory.empty()) directory = ".";
+  struct stat st;
+  return stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         access(directory.c_str(), R_OK | X_OK) == 0;
+}
+
 int exec_program(const char* path, char* const argv[]) {
   std::string file = program_file_for(path);
   bool was_raw = console_raw_active();
@@ -76,6 +85,8 @@ int exec_program(const char* path, char* const argv[]) {
   if (was_raw) console_raw_enter();
   return -1;
 }
+
+void share_new_files_with_group() { umask(007); }
 
 int process_id() { return static_cast<int>(getpid()); }
 

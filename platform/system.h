@@ -27,6 +27,10 @@ const char* machine_name();
 // exists, else loses the extension (the executables are installed without it).
 std::string program_file_for(const char* path);
 
+// Whether the directory a name prefix points into (the prefix up to its last '/'; the current
+// directory when it has none) exists and can be read and searched.
+bool prefix_directory_searchable(const char* prefix);
+
 // Replaces the process (execv of program_file_for(path)) after writing out the console and
 // restoring the terminal; nothing else is closed (every data file is opened close-on-exec).
 // Gives -1 with the failure kept (last_errno) when the start failed; the console is in raw
@@ -48,6 +52,11 @@ void set_end_handler(void (*handler)(int signal_number));
 // A hook run by the end path just before the process would end, with the signals unblocked
 // again; a fuzz target throws from it to stay alive. Null (the default) means none.
 void set_exit_hook(void (*hook)(int status));
+
+// Files and directories the process creates from now on are open to its group and closed to
+// everyone else (umask 007): the clerks of an installation share its files through one
+// group, and nobody outside it reads payroll data. Set at the start of every program.
+void share_new_files_with_group();
 
 // The process id (a seed that differs between stations started at the same moment).
 int process_id();

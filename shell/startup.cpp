@@ -55,6 +55,8 @@ bool startup_done() { return startup_checks_done; }
 
 void startup_checks() {
   startup_checks_done = true;
+  // Probe files, work files and new data files stay writable for the installation's group.
+  platform::share_new_files_with_group();
   const platform::ProbeAnswers& answers = platform::probe();
   if (answers.dos_major < 3 || (answers.dos_major == 3 && answers.dos_minor < 10)) {
     console_print("\nMSDOS Version must be 3.10 or greater.\n");
@@ -94,8 +96,12 @@ void check_directory_variable(const char* name) {
   const char* value = platform::env(name);
   if (value == nullptr) return;
   char directory[kDirectoryLength + 1];
-  // A value that does not fit the name buffers is as unusable as a missing directory.
-  if (!copy_text(directory, sizeof directory, value) || probe_directory(directory) != 0) {
+  // A value that does not fit the name buffers is as unusable as a missing directory. The
+  // program directory is only searched, not probed with a file: the stations must not be able
+  // to write there, or one of them could choose what every other one runs.
+  const bool programs = std::strcmp(name, "APROGS") == 0;
+  if (!copy_text(directory, sizeof directory, value) ||
+      (programs ? !platform::prefix_directory_searchable(directory) : probe_directory(directory) != 0)) {
     console_print("\n\nInvalid Environment Variable \"%s\".", name);
     console_print("\nPlease correct and re-try.");
     console_print("\nExiting to Operating System.\n");

@@ -13,7 +13,9 @@ void startup_checks();
 bool startup_done();
 // 5, 6, 7 or 23, or ends the process with the Concurrent DOS lines.
 int16_t detect_os_type();
-// Ends the process with the invalid-variable lines when the variable is set and unusable.
+// Ends the process with the invalid-variable lines when the variable is set and unusable:
+// a data directory (AUSER, AFILES) in which no file can be created, a program directory
+// (APROGS) that cannot be searched, a value too long for the name buffers.
 void check_directory_variable(const char* name);
 // 0 when a file can be created in the directory, -1 otherwise.
 int16_t probe_directory(const char* directory);

@@ -38,8 +38,6 @@ bool load_sources(const std::string& directory, bool with_demo, Sources& out);
 bool load_company_sources(const std::string& directory, Sources& out);
 // The dictionaries' answer to the screen and layout compilers: a field's type and length.
 DictionaryLookup dictionary_lookup(const Sources& src);
-// The default copy of the print layouts, relative to an installation's root.
-constexpr const char* kDefaultLayoutFile = "files/QPAY00PL.DAT";
 // Compiles the print-layout sources `paths` (all of the data directory's layouts/*.lay when
 // empty, in name order) into the print layout file `output`; prints each error as
 // file:line: message to stderr. Gives true when the file was written.

@@ -1,21 +1,19 @@
-// `qpay-admin init DIR [--demo] [--force]`: a complete installation, built in a temporary
-// directory beside DIR and renamed into place, so that DIR is either the old installation or
-// a whole new one, never half of one.
+// `qpay-admin init DIR [--demo] [--force] [--group GROUP]`: a complete installation, built in
+// a temporary directory beside DIR, given its access (shared with a group or private) and
+// renamed into place, so that DIR is either the old installation or a whole new one, never
+// half of one, and never open to others for a moment.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
-#include "records/message.h"
-#include "screen/help.h"
 #include "tools/admin.h"
 #include "tools/company_files.h"
-#include "tools/file_writer.h"
-#include "tools/screen_source.h"
+#include "tools/install_layout.h"
+#include "tools/installation_access.h"
+#include "tools/shared_files.h"
 #include "tools/system_files.h"
 
 namespace fs = std::filesystem;
@@ -23,20 +21,22 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "usage: qpay-admin init DIR [--demo] [--force] [--data SOURCES] [--progs BINDIR]\n"
+    "usage: qpay-admin init DIR [--demo] [--force] [--group GROUP] [--data SOURCES] [--progs BINDIR]\n"
     "  Builds a complete installation in DIR: user/ (system tables, companies, dictionaries),\n"
-    "  files/ (messages, help), data/ (the companies' data files) and env.sh, which sets\n"
-    "  AUSER, AFILES, APROGS and ADATA. --demo fills the demo companies with their records.\n"
-    "  An existing installation is replaced only with --force. BINDIR (default: the directory\n"
-    "  of qpay-admin) holds the executables and becomes path table entry \"programs\".\n";
+    "  files/ (messages, help, screen formats), data/ (the companies' data files) and env.sh,\n"
+    "  which sets AUSER, AFILES, APROGS and ADATA. --demo fills the demo companies with their\n"
+    "  records. An existing installation is replaced only with --force.\n"
+    "  --group GROUP shares it with the clerks of GROUP: directories of the group and setgid,\n"
+    "  files readable and writable by the group (the stations create theirs so too), nothing\n"
+    "  for others. Without it the installation is its owner's alone.\n"
+    "  SOURCES defaults to share/qpay/data/ of this qpay-admin's installation (or QPAY_SOURCES);\n"
+    "  BINDIR, the executables (APROGS and path table entry \"programs\"), to its libexec/qpay/.\n";
 
 std::string with_slash(std::string s) { return s.empty() || s.back() == '/' ? s : s + "/"; }
 
 std::string program_directory(const std::string& option) {
   if (!option.empty()) return with_slash(fs::absolute(option).string());
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : with_slash(self.parent_path().string());
+  return installed_programs();
 }
 
 // The path table's entries, for the build (relative to the temporary root) and for use.
@@ -47,26 +47,6 @@ std::map<int, std::string> path_entries(const InstallPlan& plan, const std::stri
   return out;
 }
 
-// Compiles data/screens/*.scr (in name order) against the dictionaries into QPAYSCFM.DAT.
-bool write_screen_formats(const Sources& src) {
-  std::vector<fs::path> paths;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(src.directory + "screens", ec))
-    if (entry.path().extension() == ".scr") paths.push_back(entry.path());
-  std::sort(paths.begin(), paths.end());
-  std::vector<ScreenSource> sources;
-  for (const fs::path& path : paths) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    sources.push_back({path.string(), text.str()});
-  }
-  std::vector<std::string> errors;
-  if (compile_screen_sources(sources, dictionary_lookup(src), "files/QPAYSCFM.DAT", &errors)) return true;
-  for (const std::string& e : errors) std::cerr << e << "\n";
-  return false;
-}
-
 bool fail(const std::string& what, int result, const std::string& file) {
   std::cerr << "qpay-admin: " << what << ": " << file << ": " << result_text(result) << "\n";
   return false;
@@ -74,18 +54,12 @@ bool fail(const std::string& what, int result, const std::string& file) {
 
 // Writes everything into the current directory's user/, files/ and data directories.
 bool build(const Sources& src, bool demo, const std::map<int, std::string>& build_paths) {
-  int16_t rc = write_sorted_file("files/UTMESSAG.DAT", kMessageRecordLength, message_records(src.messages));
-  if (rc != 0) return fail("cannot write the message file", rc, "files/UTMESSAG.DAT");
-  rc = write_sorted_file("files/UTILHELP.DAT", kHelpRecordLength, help_records(src.utility_help));
-  if (rc != 0) return fail("cannot write a help file", rc, "files/UTILHELP.DAT");
-  rc = write_sorted_file("files/QPAYHELP.DAT", kHelpRecordLength, help_records(src.application_help));
-  if (rc != 0) return fail("cannot write a help file", rc, "files/QPAYHELP.DAT");
-  if (!write_screen_formats(src)) return false;
-  if (!write_print_layouts(src, {}, kDefaultLayoutFile)) return false;
+  if (!install_shared_files(src, "files/")) return false;
   std::map<int, std::string> config;
   for (const auto& [n, id] : src.plan.stations) config[station_config_record(n)] = make_station_record(*src.stations.station(id));
   for (const auto& [p, id] : src.plan.printers) config[printer_config_record(p)] = make_printer_record(*src.stations.printer(id));
-  if ((rc = write_config(config)) != 0) return fail("cannot write the configuration", rc, config_path());
+  int16_t rc = write_config(config);
+  if (rc != 0) return fail("cannot write the configuration", rc, config_path());
   std::map<std::string, std::string> chosen;
   for (const CompanyDef& c : src.companies.companies)
     if (!chosen.count(c.application)) chosen[c.application] = c.number;
@@ -111,21 +85,29 @@ bool build(const Sources& src, bool demo, const std::map<int, std::string>& buil
   return true;
 }
 
+// A value as one word of the shell, in single quotes.
+std::string shell_quoted(const std::string& value) {
+  std::string out = "'";
+  for (char c : value) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 bool write_environment(const fs::path& where, const fs::path& root, const std::string& programs,
                        const std::string& data) {
   std::ofstream env(where / "env.sh");
-  env << "# Source this file (. env.sh) to work with this installation.\n"
-      << "export AUSER='" << (root / "user").string() << "/'\n"
-      << "export AFILES='" << (root / "files").string() << "/'\n"
-      << "export APROGS='" << programs << "'\n"
-      << "export ADATA='" << data << "'\n";
+  env << "# Source this file (. env.sh) to work with this installation; every station also sets\n"
+      << "# its own TERMNO (qpay(7)). Start the module menu with: \"${APROGS}QPAY0002\"\n"
+      << "export AUSER=" << shell_quoted((root / "user").string() + "/") << "\n"
+      << "export AFILES=" << shell_quoted((root / "files").string() + "/") << "\n"
+      << "export APROGS=" << shell_quoted(programs) << "\n"
+      << "export ADATA=" << shell_quoted(data) << "\n";
   return static_cast<bool>(env);
 }
 
 }  // namespace
 
 int command_init(Args args) {
-  std::string data_option, progs_option;
+  std::string data_option, progs_option, group_option;
   bool demo = take_option(args, "--demo", nullptr);
   bool force = take_option(args, "--force", nullptr);
   if (take_option(args, "--help", nullptr)) {
@@ -134,6 +116,7 @@ int command_init(Args args) {
   }
   take_option(args, "--data", &data_option);
   take_option(args, "--progs", &progs_option);
+  const bool shared = take_option(args, "--group", &group_option);
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
     std::cerr << kUsage;
     return 2;
@@ -145,6 +128,8 @@ int command_init(Args args) {
     std::cerr << "qpay-admin: " << root.string() << " already exists; use --force to replace it\n";
     return 1;
   }
+  gid_t group = 0;
+  if (shared && !find_group(group_option, &group)) return 1;
   Sources src;
   if (!load_sources(sources_directory(data_option), demo, src)) return 1;
   std::string programs = program_directory(progs_option);
@@ -163,9 +148,6 @@ int command_init(Args args) {
     return 1;
   }
   fs::path temp = pattern;
-  // mkdtemp makes the directory private; an installation is shared by the stations.
-  fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec, ec);
   fs::path before = fs::current_path();
   bool good = true;
   for (const char* sub : {"user", "files", "data"}) good = good && fs::create_directory(temp / sub, ec);
@@ -183,6 +165,7 @@ int command_init(Args args) {
       if (dir != "programs" && data.empty()) data = final_paths[n];
     good = good && write_environment(temp, root, programs, data);
     fs::current_path(before);
+    good = good && set_installation_access(temp.string(), shared, group);
   }
   if (good) {
     fs::path old;
@@ -207,6 +190,6 @@ int command_init(Args args) {
   setenv("AUSER", ((root / "user").string() + "/").c_str(), 1);
   setenv("AFILES", ((root / "files").string() + "/").c_str(), 1);
   std::cout << "installation ready in " << root.string() << (demo ? " (with demo data)" : "")
-            << "; source " << (root / "env.sh").string() << " to use it\n";
+            << (shared ? ", shared with group " + group_option : ", private to its owner") << "; source " << (root / "env.sh").string() << " to use it\n";
   return 0;
 }

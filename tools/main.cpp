@@ -1,8 +1,8 @@
 // qpay-admin: builds installations of the payroll system and inspects and repairs their files.
-#include <cstring>
 #include <iostream>
 
 #include "platform/system.h"
+#include "shell/command_line.h"
 #include "shell/shell_seams.h"
 #include "tools/admin.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 const char* const kUsage =
     "usage: qpay-admin COMMAND ...   (qpay-admin COMMAND --help for each)\n"
-    "  init DIR [--demo] [--force]          build a complete installation in DIR\n"
+    "  init DIR [--demo] [--force] [--group GROUP]   build a complete installation in DIR\n"
     "  station N (--pc | --ansi | --terminfo [TERM])   define station N (0..31)\n"
     "  printer P (--pcl | --escp)           define printer P (1..7, 99 the default)\n"
     "  layout [--company NN] [FILE.lay ...]  compile print layouts (the default or a company's copy)\n"
@@ -20,7 +20,9 @@ const char* const kUsage =
     "  dump FILE                            show any file of the system in readable form\n"
     "  check [--company NN]                 verify data files, indexes and line chains\n"
     "  reindex FILE                         rebuild a key index from its data file\n"
-    "The commands after init act on the installation of AUSER (source its env.sh) or --dir DIR.\n";
+    "  compile DIR                          compile the shared system files into DIR\n"
+    "The commands after init act on the installation of AUSER (source its env.sh) or --dir DIR.\n"
+    "qpay-admin --version names the version; qpay-admin(1) and qpay(7) tell the rest.\n";
 
 struct Command {
   const char* name;
@@ -30,17 +32,20 @@ struct Command {
 const Command kCommands[] = {
     {"init", command_init},       {"station", command_station}, {"printer", command_printer},
     {"layout", command_layout},   {"company", command_company}, {"path", command_path},
-    {"dump", command_dump},
-    {"check", command_check},     {"reindex", command_reindex},
+    {"dump", command_dump},       {"check", command_check},     {"reindex", command_reindex},
+    {"compile", command_compile},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the tool creates in an installation stays the group's, as the stations' files do.
+  platform::share_new_files_with_group();
+  answer_standard_options(argc, argv, "qpay-admin", kUsage);
   install_shell_seams();
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    (argc < 2 ? std::cerr : std::cout) << kUsage;
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return 2;
   }
   Args args(argv + 2, argv + argc);
   // The tool ends through the system's one end path, which closes its files in order.

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -75,12 +80,108 @@ TEST_F(Init, ASourceErrorNamesFileAndLine) {
 }
 
 TEST_F(Init, EveryCommandHasHelp) {
-  for (const char* c : {"init", "station", "printer", "company", "path", "dump", "check", "reindex"}) {
+  for (const char* c : {"init", "station", "printer", "company", "path", "dump", "check", "reindex", "compile"}) {
     std::string out;
     EXPECT_EQ(run_admin(std::string(c) + " --help", &out), 0) << c;
     EXPECT_EQ(out.rfind("usage: qpay-admin " + std::string(c), 0), 0u) << out;
   }
   EXPECT_EQ(run_admin("frobnicate"), 2);
+}
+
+// Every file and directory of the tree at `root`, with its stat.
+std::vector<std::pair<std::string, struct stat>> tree(const std::string& root) {
+  std::vector<std::pair<std::string, struct stat>> out;
+  struct stat st;
+  lstat(root.c_str(), &st);
+  out.emplace_back(root, st);
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    lstat(e.path().c_str(), &st);
+    out.emplace_back(e.path().string(), st);
+  }
+  return out;
+}
+
+TEST_F(Init, APrivateInstallationIsItsOwnersAlone) {
+  const std::string inst = root + "/inst";
+  ASSERT_EQ(run_admin("init " + inst + " --demo"), 0);
+  for (const auto& [path, st] : tree(inst)) {
+    EXPECT_EQ(st.st_mode & 07077, 0u) << path << " " << std::oct << st.st_mode;
+  }
+  // Files made later are the group's too (umask 007), but nobody else gets past the root.
+  ASSERT_EQ(run_admin("company add 02 \"Second Company\" --dir " + inst), 0);
+  for (const auto& [path, st] : tree(inst)) EXPECT_EQ(st.st_mode & 07, 0u) << path;
+  struct stat top;
+  ASSERT_EQ(stat(inst.c_str(), &top), 0);
+  EXPECT_EQ(top.st_mode & 07777, 0700u);
+}
+
+// The group of this process stands for the clerks' group: every process may give its files
+// to its own group.
+TEST_F(Init, ASharedInstallationBelongsToItsGroup) {
+  const std::string inst = root + "/inst";
+  const gid_t group = getgid();
+  ASSERT_EQ(run_admin("init " + inst + " --demo --group " + std::to_string(group)), 0);
+  // A company added later, by a process whose own umask would keep the group out.
+  ASSERT_EQ(run_admin("company add 02 \"Second Company\" --dir " + inst), 0);
+  EXPECT_TRUE(fs::exists(inst + "/data/QPAY0205.DAT"));
+  for (const auto& [path, st] : tree(inst)) {
+    EXPECT_EQ(st.st_gid, group) << path;
+    EXPECT_EQ(st.st_mode & 07, 0u) << path << ": others have access";
+    const mode_t mode = st.st_mode & 07777;
+    if (path == inst) {
+      EXPECT_EQ(mode, 02750u) << "the root: env.sh is not the clerks' to change";
+    } else if (S_ISDIR(st.st_mode)) {
+      EXPECT_EQ(mode, 02770u) << path;
+    } else if (path == inst + "/env.sh") {
+      EXPECT_EQ(mode, 0640u);
+    } else {
+      EXPECT_EQ(mode, 0660u) << path;
+    }
+  }
+}
+
+TEST_F(Init, AGroupThatCannotBeGivenLeavesNothing) {
+  std::string out;
+  EXPECT_EQ(run_admin("init " + root + "/inst --group no-such-group-of-clerks", &out), 1);
+  EXPECT_NE(out.find("no group \"no-such-group-of-clerks\""), std::string::npos) << out;
+  if (geteuid() != 0) {   // root may give files to any group
+    EXPECT_EQ(run_admin("init " + root + "/inst --group 0", &out), 1);
+    EXPECT_NE(out.find("cannot give"), std::string::npos) << out;
+  }
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(Init, EnvironmentQuotesItsPaths) {
+  const std::string inst = root + "/it's here";
+  ASSERT_EQ(run_admin("init \"" + inst + "\""), 0);
+  FILE* p = popen(("sh -c '. \"$0\"/env.sh && printf %s \"$AUSER\"' \"" + inst + "\"").c_str(), "r");
+  char buffer[512] = {};
+  const size_t n = fread(buffer, 1, sizeof buffer - 1, p);
+  pclose(p);
+  EXPECT_EQ(std::string(buffer, n), inst + "/user/");
+}
+
+// A copy of the tool laid out as installed (bin/qpay-admin, share/qpay/data/ and files/):
+// a new installation takes the compiled files beside the sources while no source is newer.
+TEST_F(Init, TakesTheInstalledCompiledFilesWhileTheyAreCurrent) {
+  const std::string prefix = root + "/usr";
+  fs::create_directories(prefix + "/bin");
+  fs::create_directories(prefix + "/share/qpay");
+  fs::copy_file(fs::path(std::getenv("QPAY_BIN")) / "qpay-admin", prefix + "/bin/qpay-admin");
+  fs::copy(source_data(), prefix + "/share/qpay/data", fs::copy_options::recursive);
+  const std::string admin = prefix + "/bin/qpay-admin ";
+  ASSERT_EQ(std::system((admin + "compile " + prefix + "/share/qpay/files >/dev/null").c_str()), 0);
+  const std::string compiled = platform_test::file_bytes(prefix + "/share/qpay/files/UTMESSAG.DAT");
+  const std::string marked = compiled.substr(0, compiled.size() - 1) + "#";
+  std::ofstream(prefix + "/share/qpay/files/UTMESSAG.DAT", std::ios::binary) << marked;
+
+  ASSERT_EQ(std::system((admin + "init " + root + "/a --progs " + prefix + "/bin >/dev/null").c_str()), 0);
+  EXPECT_EQ(platform_test::file_bytes(root + "/a/files/UTMESSAG.DAT"), marked);
+
+  const fs::path source = prefix + "/share/qpay/data/messages.msg";
+  fs::last_write_time(source, fs::last_write_time(source) + std::chrono::hours(1));
+  ASSERT_EQ(std::system((admin + "init " + root + "/b --progs " + prefix + "/bin >/dev/null").c_str()), 0);
+  EXPECT_EQ(platform_test::file_bytes(root + "/b/files/UTMESSAG.DAT"), compiled);
 }
 
 TEST_F(Init, CompanyCommandsAddAndProtect) {

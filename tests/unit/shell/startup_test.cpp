@@ -1,6 +1,7 @@
 // Start-up: the DOS version and operating-system detection through the probe, the OSTYPE and
 // TERMNO overrides, the directory variables, console output and the fatal end.
 #include <sys/stat.h>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include "core/console_print.h"
@@ -128,6 +129,28 @@ TEST_F(StartupTest, UnusableDirectoryVariableEndsTheStart) {
           << variable << "=" << value;
       env.set(variable, nullptr);
     }
+  }
+}
+
+// /proc/ can be searched but holds no file anyone creates, root included: the data
+// directories are refused there, the program directory (which the stations only search, and
+// must not be able to write) is accepted.
+TEST_F(StartupTest, TheProgramDirectoryIsSearchedNotWritten) {
+  static const struct {
+    const char* variable;
+    bool accepted;
+  } cases[] = {{"APROGS", true}, {"AUSER", false}, {"AFILES", false}};
+  for (const auto& c : cases) {
+    reset_all();
+    env.set(c.variable, "/proc/");
+    const std::string refusal = exit_text(
+        [] {
+          startup_checks();
+          std::exit(0);
+        },
+        0);
+    EXPECT_EQ(refusal.empty(), c.accepted) << c.variable << ": " << refusal;
+    env.set(c.variable, nullptr);
   }
 }
 
