@@ -2,7 +2,7 @@
 // items read from the file band by band), the bands' headers and items in file order, band
 // information for paging, and freeing the layout.
 #include <cstring>
-#include <initializer_list>
+#include <utility>
 
 #include "records/byte_order.h"
 #include "records/file_service.h"
@@ -140,7 +140,11 @@ int16_t load_value_entries(int16_t handle, int32_t records) {
   uint8_t record[kLayoutRecordLength];
   for (int32_t r = 0; r < records; ++r) {
     const int16_t result = fs_read(record, blocks.format_start + r, kLayoutRecordLength, handle);
-    if (result != 0) return result;
+    if (result != 0) {
+      pool_free(blocks.entries);
+      blocks.entries = nullptr;
+      return result;
+    }
     if (!of_format(record)) break;
     ScreenItem item;
     to_item(record, &item);
@@ -279,10 +283,12 @@ int16_t load_print_layout() {
 void free_layout() {
   LayoutControl& block = report_block();
   if (block.handle >= 0) fs_close(block.handle);
-  for (void** b : {&blocks.items, &blocks.entries, &blocks.slots}) {
-    if (*b != nullptr) pool_free(*b);
-    *b = nullptr;
-  }
+  // A block reset by the start of a program lost its tables with the pool: nothing to free.
+  const std::pair<void**, const void*> held[] = {{&blocks.items, block.items},
+                                                  {&blocks.entries, block.variable_entries},
+                                                  {&blocks.slots, block.value_slots}};
+  for (const auto& [pool_block, table] : held)
+    if (*pool_block != nullptr && table != nullptr) pool_free(*pool_block);
   blocks = LayoutBlocks{};
   ReportState& state = report_state();
   std::memset(state.band_start, 0, sizeof state.band_start);

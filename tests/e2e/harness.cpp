@@ -310,6 +310,18 @@ bool Terminal::settle(int quiet_ms, int timeout_ms) {
   return false;
 }
 
+bool Terminal::wait_entering(int row, int col, int timeout_ms) {
+  auto entering = [&] {
+    const Cell c = cell(row, col);
+    return cursor_row() == row && cursor_col() == col && ((c.bg == 7 && c.fg == 0) || c.underline);
+  };
+  const auto deadline = deadline_after(timeout_ms);
+  while (remaining_ms(deadline) > 0) {
+    if (wait_until(entering, 50) && settle(40, 500) && entering()) return true;
+  }
+  return false;
+}
+
 int Terminal::wait_exit(int timeout_ms) {
   auto deadline = deadline_after(timeout_ms);
   for (;;) {

@@ -88,6 +88,10 @@ class Terminal {
   bool wait_until(const std::function<bool()>& condition, int timeout_ms = kDefaultTimeoutMs);
   // No output for quiet_ms (the screen settled).
   bool settle(int quiet_ms = 150, int timeout_ms = kDefaultTimeoutMs);
+  // True once the field at (row, col) is being entered: the cursor stands in it, it shows
+  // the field attribute (black on grey on the PC console, underlined on a terminal), and the
+  // program has stopped writing. The cursor alone passes field positions while it paints.
+  bool wait_entering(int row, int col, int timeout_ms = 5000);
   // Exit status (0..255; 128 + n for a signal n), or -1 when still running after the timeout.
   int wait_exit(int timeout_ms = kDefaultTimeoutMs);
 

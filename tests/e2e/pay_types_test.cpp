@@ -2,7 +2,6 @@
 // program 1, its step sequence with back-up, the record checks, delete with its
 // authorization and confirmation, hour entry as hh:mm, and two stations at once. What the
 // screen shows is checked against what the pay type file holds afterwards.
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,21 +49,8 @@ class Operator {
     t.key(Key::Return);
     return t.wait_for_row(22, "Select- Quit,Add,Change,Delete,View,Turn Sure Off:");
   }
-  // True once the field at `p` is being entered: the cursor stands in it, it shows the field
-  // attribute (black on grey on the PC console, underlined on the terminal), and the program
-  // has stopped writing. The cursor alone passes field positions while the program paints.
-  bool at(Pos p, int timeout_ms = 5000) {
-    auto entering = [&] {
-      const e2e::Cell c = t.cell(p.row, p.col);
-      return t.cursor_row() == p.row && t.cursor_col() == p.col &&
-             ((c.bg == 7 && c.fg == 0) || c.underline);
-    };
-    const auto deadline = Terminal::Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Terminal::Clock::now() < deadline) {
-      if (t.wait_until(entering, 50) && t.settle(40, 500) && entering()) return true;
-    }
-    return false;
-  }
+  // True once the field at `p` is being entered.
+  bool at(Pos p, int timeout_ms = 5000) { return t.wait_entering(p.row, p.col, timeout_ms); }
   // Picks an action of the bar; true at the key field.
   bool action(const std::string& name) {
     t.type(name.substr(0, 1));

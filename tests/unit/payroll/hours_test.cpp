@@ -36,6 +36,10 @@ TEST(FormatHours, ByFlagsAndForm) {
       {false, true, 7.5, -13, "      7.5000 "},
       {false, true, 0.25, 12, "       0:15 "},
       {true, true, 0, 13, "        0:00 "},
+      // Minutes that round to a whole hour carry into it, never "7:60".
+      {false, true, 7.9999, 13, "        8:00 "},
+      {true, true, 7.5999, 13, "        8:00 "},
+      {true, true, -2.996, 13, "        3:40-"},
   };
   for (const Case& c : cases) {
     set_flags(c.a, c.b);
@@ -119,6 +123,26 @@ TEST(ParseHours, RefusesTextOfAnotherFormAndValuesTooLarge) {
   set_flags(true, true);
   char clock[32] = "999999999:59";
   EXPECT_EQ(parse_hours(clock, &value, 13), 0);
+}
+
+TEST(AddHours, ByHowHoursAreHeld) {
+  struct Case {
+    bool a;
+    double x, y, sum;
+  } cases[] = {
+      {true, 7.30, 0.45, 8.15},   {true, 0.45, 0.45, 1.30},   {true, 8.15, -0.45, 7.30},
+      {true, -0.30, -0.45, -1.15}, {true, 12.00, 0, 12.00},   {false, 7.30, 0.45, 7.75},
+      {false, 1.33333, 0.00004, 1.3334},
+  };
+  for (const Case& c : cases) {
+    set_flags(c.a, c.a);
+    EXPECT_NEAR(add_hours(c.x, c.y), c.sum, 1e-9) << "A=" << c.a << " " << c.x << " + " << c.y;
+  }
+  // Added one after another as a list's subtotals are, the minutes still carry.
+  set_flags(true, true);
+  double total = 0;
+  for (double hours : {7.30, 0.45, 0.50, 0.55}) total = add_hours(total, hours);
+  EXPECT_EQ(formatted(total, 13), "       10:00 ");
 }
 
 TEST(MaxAmount, NinesByAmountDecimals) {
