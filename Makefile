@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 2
 DEMO ?= $(CURDIR)/demo
 
-.PHONY: all build demo test bootstrap fuzz fuzz-build bench clean
+.PHONY: all build demo test golden bootstrap fuzz fuzz-build bench clean
 
 all: build
 
@@ -26,6 +26,14 @@ test: bootstrap
 	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@$(MAKE) --no-print-directory fuzz-build
 	@sh fuzz/run.sh replay build-fuzz/bin
+
+# Writes the golden screens of tests/golden/ anew from what the programs show now, after an
+# intended change of a screen; read their diff before committing it.
+golden: bootstrap
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+	@cmake --build build-test -j $(JOBS)
+	@cd build-test && QPAY_GOLDEN=update ctest -R '^Stations/GoldenScreens' --output-on-failure
+	@git status --short tests/golden
 
 bench: bootstrap
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null

@@ -1,0 +1,135 @@
+// The golden screens: the module menu and each program screen as a fresh demo installation
+// shows them on a pinned working date, compared cell by cell, text and attributes, with the
+// files of tests/golden/ on both stations (0, the PC console; 1, the ANSI terminal).
+//
+// A new program's screens join by a row of kScreens: its name, its executable and the keys
+// an operator types to reach each screen. `make golden` then writes their files (and those
+// of every other screen) anew; read the diff of tests/golden/ before committing it.
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/golden.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/installation_fixture.h"
+
+using e2e::Key;
+using e2e::Terminal;
+
+namespace {
+
+// The working date every golden screen shows in its header.
+constexpr const char* kToday = "2026-03-14";
+
+// One thing the operator does: types `keys` ("{Return}", "{F1}" and the other key names
+// of e2e::Key in braces, any other character as typed), then waits for `shown` to appear
+// and the screen to settle.
+struct Step {
+  std::string keys;
+  std::string shown;
+};
+
+struct GoldenScreen {
+  std::string name;        // the file tests/golden/<name>.<pc|ansi>.txt
+  std::string program;     // the executable started at the module menu's request
+  std::vector<Step> steps;
+};
+
+constexpr const char* kModuleMenu = "Select- Quit,Help,Date,New,#:";
+constexpr const char* kPayTypeBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
+
+const std::vector<GoldenScreen> kScreens = {
+    {"module_menu", "QPAY0002", {{"", kModuleMenu}}},
+    {"pay_types", "QPAY0002", {{"", kModuleMenu}, {"1{Return}", kPayTypeBar}}},
+    {"pay_types_view",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"1{Return}", kPayTypeBar}, {"V{Return}", "View Selected."},
+      {"1{Return}", "Regular Hourly"}}},
+};
+
+struct Station {
+  int number;
+  const char* suffix;
+  const char* title;
+};
+const Station kStations[] = {{0, "pc", "station 0, the PC console"},
+                             {1, "ansi", "station 1, the ANSI terminal"}};
+
+struct NamedKey {
+  const char* name;
+  Key key;
+};
+const NamedKey kKeys[] = {
+    {"Return", Key::Return}, {"Tab", Key::Tab},     {"Esc", Key::Esc},     {"Up", Key::Up},
+    {"Down", Key::Down},     {"Left", Key::Left},   {"Right", Key::Right}, {"F1", Key::F1},
+    {"F2", Key::F2},         {"F3", Key::F3},       {"F4", Key::F4},       {"F5", Key::F5},
+    {"F6", Key::F6},         {"F7", Key::F7},       {"F8", Key::F8},       {"F9", Key::F9},
+    {"F10", Key::F10},       {"Ins", Key::Ins},     {"Del", Key::Del},     {"Home", Key::Home},
+    {"End", Key::End},       {"PgUp", Key::PgUp},   {"PgDn", Key::PgDn},
+    {"Backspace", Key::Backspace}, {"CtrlC", Key::CtrlC}, {"CtrlZ", Key::CtrlZ},
+};
+
+// Types the keys of a step; false for a key name that is not one.
+bool press(Terminal& t, const std::string& keys) {
+  for (size_t at = 0; at < keys.size(); ++at) {
+    if (keys[at] != '{') {
+      t.type(std::string(1, keys[at]));
+      continue;
+    }
+    const size_t end = keys.find('}', at);
+    if (end == std::string::npos) return false;
+    const std::string name = keys.substr(at + 1, end - at - 1);
+    bool known = false;
+    for (const NamedKey& k : kKeys) {
+      if (name != k.name) continue;
+      t.key(k.key);
+      known = true;
+    }
+    if (!known) return false;
+    at = end;
+  }
+  return true;
+}
+
+std::string file_name(const GoldenScreen& s, const Station& station) {
+  return s.name + "." + station.suffix;
+}
+
+class GoldenScreens : public ::testing::TestWithParam<Station> {};
+
+TEST_P(GoldenScreens, EveryScreenAsItsFileShowsIt) {
+  const Station& station = GetParam();
+  for (const GoldenScreen& s : kScreens) {
+    SCOPED_TRACE(s.name);
+    e2e::Installation install;
+    ASSERT_TRUE(install.ready()) << install.error();
+    e2e::Env env = install.station(station.number);
+    env["QPAY_TODAY"] = kToday;
+    Terminal t(e2e::bin(s.program), env, install.user_dir() + "/");
+    for (const Step& step : s.steps) {
+      ASSERT_TRUE(press(t, step.keys)) << "a key name in braces is not one: " << step.keys;
+      ASSERT_SCREEN(t, t.wait_for(step.shown));
+      ASSERT_SCREEN(t, t.settle());
+    }
+    const std::string title = s.name + " on " + station.title;
+    EXPECT_EQ(e2e::check_golden(file_name(s, station), e2e::screen_picture(t, title)), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, GoldenScreens, ::testing::ValuesIn(kStations),
+                         [](const auto& info) { return std::string(info.param.suffix); });
+
+// Every file of tests/golden/ belongs to a screen of the table: a screen that left the
+// table takes its files along.
+TEST(GoldenFiles, EachBelongsToAScreen) {
+  std::set<std::string> expected;
+  for (const GoldenScreen& s : kScreens)
+    for (const Station& station : kStations) expected.insert(file_name(s, station) + ".txt");
+  for (const auto& entry : std::filesystem::directory_iterator(e2e::golden_dir())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(expected.count(name) == 1) << name << " belongs to no screen of kScreens";
+  }
+}
+
+}  // namespace
