@@ -38,6 +38,7 @@ struct GoldenScreen {
 
 constexpr const char* kModuleMenu = "Select- Quit,Help,Date,New,#:";
 constexpr const char* kPayTypeBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
+constexpr const char* kPayTypeListBar = "Select- Quit,Print:";
 
 const std::vector<GoldenScreen> kScreens = {
     {"module_menu", "QPAY0002", {{"", kModuleMenu}}},
@@ -46,6 +47,10 @@ const std::vector<GoldenScreen> kScreens = {
      "QPAY0002",
      {{"", kModuleMenu}, {"1{Return}", kPayTypeBar}, {"V{Return}", "View Selected."},
       {"1{Return}", "Regular Hourly"}}},
+    {"pay_type_list", "QPAY0002", {{"", kModuleMenu}, {"7{Return}", kPayTypeListBar}}},
+    {"pay_type_list_print",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"7{Return}", kPayTypeListBar}, {"P{Return}", "Print Selected."}}},
 };
 
 struct Station {
