@@ -4,6 +4,8 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 2
+# WERROR=ON makes every warning an error (the CI build, .ci/run).
+WERROR ?= OFF
 DEMO ?= $(CURDIR)/demo
 
 .PHONY: all build demo test golden bootstrap fuzz fuzz-build bench clean
@@ -21,16 +23,16 @@ demo: build
 	@sh scripts/demo.sh build/bin "$(DEMO)"
 
 test: bootstrap
-	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) >/dev/null
 	@cmake --build build-test -j $(JOBS)
 	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@$(MAKE) --no-print-directory fuzz-build
-	@sh fuzz/run.sh replay build-fuzz/bin
+	@cd build-fuzz && ctest -L fuzz --output-on-failure -j $(JOBS)
 
 # Writes the golden screens of tests/golden/ anew from what the programs show now, after an
 # intended change of a screen; read their diff before committing it.
 golden: bootstrap
-	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) >/dev/null
 	@cmake --build build-test -j $(JOBS)
 	@cd build-test && QPAY_GOLDEN=update ctest -R '^Stations/GoldenScreens' --output-on-failure
 	@git status --short tests/golden
@@ -40,11 +42,12 @@ bench: bootstrap
 	@cmake --build build-bench -j $(JOBS)
 	@sh bench/run.sh build-bench/bin
 
-# The fuzz targets need clang (libFuzzer); `make test` replays their inputs, `make fuzz`
-# fuzzes each for FUZZ_SECONDS, FUZZ_JOBS at once, and prints the figures.
+# The fuzz targets need clang (libFuzzer); `make test` replays their inputs, one CTest test
+# per target side by side, `make fuzz` fuzzes each for FUZZ_SECONDS, FUZZ_JOBS at once, and
+# prints the figures.
 fuzz-build:
 	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-	  -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF -DBUILD_FUZZ=ON >/dev/null
+	  -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF -DBUILD_FUZZ=ON -DWERROR=$(WERROR) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 
 fuzz: bootstrap fuzz-build

@@ -2,8 +2,9 @@
 # The fuzz targets' runs. Each target NAME has a minimised corpus in fuzz/corpus/NAME and the
 # inputs of the crashes it found, each kept as a regression input, in fuzz/regressions/NAME.
 #
-#   run.sh replay BIN                  every target once over its corpus and regression inputs
-#                                      (make test); fails when any input crashes
+#   run.sh replay BIN [NAME...]        every target (or the ones named) once over its corpus and
+#                                      regression inputs (make test, one CTest test per target);
+#                                      fails when any input crashes
 #   run.sh fuzz BIN SECONDS [JOBS] [NAME...]
 #                                      fuzzes each target (all, or the ones named) for SECONDS,
 #                                      JOBS targets at once (default 2), from a scratch copy of
@@ -31,7 +32,7 @@ inputs() {
 
 replay() {
   status=0
-  for target in $(targets); do
+  for target in $(targets "$@"); do
     name=$(basename "$target")
     files=$(inputs "$name")
     [ -n "$files" ] || { echo "fuzz: $name has no inputs"; status=1; continue; }
@@ -103,8 +104,8 @@ merge() {
 }
 
 case $mode in
-  replay) replay ;;
+  replay) replay "$@" ;;
   fuzz) fuzz "$@" ;;
   merge) merge "$@" ;;
-  *) echo "usage: run.sh replay BIN | fuzz BIN SECONDS [JOBS] [NAME...] | merge BIN NAME DIR..."; exit 2 ;;
+  *) echo "usage: run.sh replay BIN [NAME...] | fuzz BIN SECONDS [JOBS] [NAME...] | merge BIN NAME DIR..."; exit 2 ;;
 esac

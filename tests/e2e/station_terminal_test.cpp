@@ -95,9 +95,10 @@ TEST_P(StationTerminal, AResizedWindowGetsItsScreenBack) {
   std::string notice;
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_SCREEN(*t, lines[i].size() <= 60 && lines[i][0] != ' ');
-    if (i + 1 < lines.size())
+    if (i + 1 < lines.size()) {
       EXPECT_SCREEN(*t, lines[i].size() + 1 + std::min(lines[i + 1].find(' '), lines[i + 1].size()) > 60)
           << "line " << i;
+    }
     notice += (notice.empty() ? "" : " ") + lines[i];
   }
   EXPECT_SCREEN(*t, notice.find("This station needs a terminal of at least 80 columns") == 0);
