@@ -5,6 +5,7 @@
 #include "setup/pay_types.h"
 #include "setup/wc_union_codes.h"
 #include "shell/header_menu.h"
+#include "shell/program_not_installed.h"
 
 namespace {
 const char* const kUsage =
@@ -17,7 +18,9 @@ const char* const kUsage =
 const ProgramBinding kPrograms[] = {
     {"QPAY00", module_menu},
     {"QPAY01", pay_type_maintenance},
+    {"QPAY02", program_not_installed},
     {"QPAY03", deduction_type_maintenance},
+    {"QPAY04", program_not_installed},
     {"QPAY05", wc_union_maintenance},
     {nullptr, nullptr},
 };

@@ -2,6 +2,7 @@
 #include "employee/pay_type_list.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
+#include "shell/program_not_installed.h"
 
 namespace {
 const char* const kUsage =
@@ -12,7 +13,10 @@ const char* const kUsage =
     "AFILES and APROGS (source its env.sh), the station by TERMNO. See qpay(7).\n";
 
 const ProgramBinding kPrograms[] = {
+    {"QPAY06", program_not_installed},
     {"QPAY07", pay_type_list},
+    {"QPAY08", program_not_installed},
+    {"QPAY09", program_not_installed},
     {nullptr, nullptr},
 };
 }  // namespace

@@ -22,6 +22,7 @@
 #include "records/system_table.h"
 #include "screen/video.h"
 #include "shell/company.h"
+#include "shell/header_menu.h"
 #include "shell/shell_seams.h"
 #include "shell/startup.h"
 #include "shell/system_tables.h"
@@ -202,6 +203,8 @@ int16_t chain_overlay(const char* name, const char* overlay_id) {
   copy_text(request, sizeof request, name);
   char executable[kRequestLength];
   if (!executable_name(executable, request, overlay_id)) return 1;
+  // The product shell writes its menu on the console: the screen it leaves is cleared.
+  if (is_shell_request(request) && station_loaded) draw_header(-1);
   release_station_state();
   char launcher[] = "QOMNIC.EXE";
   char* const argv[] = {launcher, executable, request, nullptr};

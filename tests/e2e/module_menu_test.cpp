@@ -148,45 +148,48 @@ TEST_F(ModuleMenu, ProgramGuardedByAnAuthorizationCode) {
 }
 
 TEST_F(ModuleMenu, RequestsForOtherExecutablesComeBack) {
-  Terminal t = start();
-  ASSERT_SCREEN(t, t.wait_for(kPrompt));
-  // Program 2 is listed in this executable but not built: the failure comes back to the
-  // module menu, every time the operator chooses it.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    choose(t, "2");
-    ASSERT_SCREEN(t, wait_written(t, "Error in loading overlay -" + install.programs() +
-                                         "QPAY0202.OVR"))
-        << attempt;
-    ASSERT_SCREEN(t, t.wait_for("Touch any key to continue:"));
-    t.type("k");
-    ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt)) << attempt;
-    ASSERT_SCREEN(t, t.wait_gone("Error in loading overlay"));
-  }
-  // Programs 6 to 9 live in QPAY0102, reached through the launcher.
-  choose(t, "9");
-  ASSERT_SCREEN(t, t.wait_until([&] {
-    return t.contains("Ver.QPAY09:") ||
-           written(t, "Error in loading overlay -" + install.programs() + "QPAY0902.OVR") > 0;
-  }));
-  if (!t.contains("Ver.QPAY09:")) {
-    // QPAY0102 without the program: the key leads to the product shell and back.
-    ASSERT_SCREEN(t, t.wait_for("Touch any key to continue:"));
+  for (int station : {0, 1}) {
+    Terminal t = start(station);
+    ASSERT_SCREEN(t, t.wait_for(kPrompt)) << station;
+    // Programs 2 (in this executable) and 9 (in QPAY0102, reached through the launcher) are
+    // listed but not built: a window says so, every time, and the module menu comes back.
+    for (const char* program : {"2", "2", "9"}) {
+      const std::string id = std::string("QPAY0") + program;
+      choose(t, program);
+      ASSERT_SCREEN(t, t.wait_for("Program " + id + " is not part of this installation.")) << program;
+      EXPECT_SCREEN(t, written(t, "Error in loading overlay") == 0);
+      EXPECT_SCREEN(t, written(t, install.programs()) == 0);
+      ASSERT_SCREEN(t, t.wait_for("Touch any key to continue:"));
+      const size_t mark = t.bytes_received();
+      t.type("k");
+      ASSERT_SCREEN(t, t.wait_gone("is not part of this installation"));
+      // QPAY0002 starts again through the launcher, on a cleared screen.
+      if (id == "QPAY09") {
+        ASSERT_SCREEN(t, t.wait_until([&] { return t.raw().find("\x1b[2J", mark) != std::string::npos; }));
+      }
+      ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt)) << program;
+      ASSERT_SCREEN(t, t.wait_for_row(0, "Ver.QPAY00:"));
+      ASSERT_SCREEN(t, t.settle());
+    }
+    // Programs of another application: its overlay 00 executable is not installed.
+    choose(t, "PQLED3");
+    ASSERT_SCREEN(t, wait_written(t, "QOMNIC: " + install.programs() + "QLED0002.EXE is not installed"));
+    ASSERT_SCREEN(t, t.wait_for("Touch any key to start the product menu:"));
     t.type("k");
     ASSERT_SCREEN(t, t.wait_for("Exit to the operating system"));
     t.type("1");
-  } else {
+    ASSERT_SCREEN(t, t.wait_gone("Exit to the operating system"));
+    ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt));
+    ASSERT_SCREEN(t, t.settle());
+    // The product menu starts on a cleared screen.
     choose(t, "Q");
+    ASSERT_SCREEN(t, t.wait_for("Exit to the operating system"));
+    ASSERT_SCREEN(t, t.settle());
+    EXPECT_SCREEN(t, !t.contains("Payroll Programs") && !t.contains("Select- Quit"));
+    EXPECT_SCREEN(t, t.row_trimmed(2) == "Solvanter+ Grande");
+    t.type("0");
+    EXPECT_EQ(t.wait_exit(), 0) << t.dump();
   }
-  ASSERT_SCREEN(t, t.wait_for(kPrompt));
-  ASSERT_SCREEN(t, t.wait_for_row(0, "Ver.QPAY00:"));
-  // A program of another application: its overlay 00 executable is not installed.
-  choose(t, "PQLED3");
-  ASSERT_SCREEN(t, wait_written(t, "QOMNIC: " + install.programs() + "QLED0002.EXE is not installed"));
-  ASSERT_SCREEN(t, t.wait_for("Touch any key to start the product menu:"));
-  t.type("k");
-  ASSERT_SCREEN(t, t.wait_for("Exit to the operating system"));
-  t.type("0");
-  EXPECT_EQ(t.wait_exit(), 0) << t.dump();
 }
 
 // A "-" typed alone backs out of the prompts of the bottom line, as their help says, on both

@@ -44,7 +44,7 @@ TEST(TerminfoStation, Xterm256colorDrivesTheModuleMenu) {
   EXPECT_SCREEN(t, t.wait_for_row(22, "Select- Quit,Help,Date,New,#:"));
   t.type("Q");
   t.key(Key::Return);
-  EXPECT_SCREEN(t, t.wait_for("Quit Selected."));
+  EXPECT_SCREEN(t, t.wait_for("Exit to the operating system"));
 }
 
 }  // namespace
