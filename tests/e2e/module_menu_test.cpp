@@ -221,6 +221,8 @@ TEST_F(ModuleMenu, ADashAloneBacksOutOfEveryPrompt) {
     ASSERT_SCREEN(t, t.wait_for("PAYROLL MODULE MENU"));
     t.key(Key::F1);
     ASSERT_SCREEN(t, t.wait_for("THE STANDARD KEYS"));
+    ASSERT_SCREEN(t, t.wait_for("Touch any key to continue:"));
+    ASSERT_SCREEN(t, t.settle());
     EXPECT_SCREEN(t, written(t, "F1         Help") == 1);
     EXPECT_SCREEN(t, t.contains("F6         A list to choose from"));
     EXPECT_SCREEN(t, t.contains("Typed alone at a prompt of the bottom line"));

@@ -354,6 +354,8 @@ TEST_F(PayTypes, BadHourTextIsRefusedAndTheHelpSaysWhatIsTaken) {
     }
     op.t.key(Key::F1);
     ASSERT_SCREEN(op.t, op.t.wait_for("DEFAULT HOURS 1"));
+    ASSERT_SCREEN(op.t, op.t.wait_for("Touch any key to continue:"));
+    ASSERT_SCREEN(op.t, op.t.settle());
     EXPECT_SCREEN(op.t, op.t.contains("Decimal hours (8.0000)"));
     EXPECT_SCREEN(op.t, op.t.contains("7:3 is read as 7:30"));
     op.t.type(" ");
