@@ -23,6 +23,9 @@
 //      the same depth, the height.
 //  (3) Nodes in use = the nodes reachable from the root; every other node is free.
 //  (4) Every operation holds the header lock from reading the header to its end.
+//  (5) What the next holder of the lock sees is the tree before an update or after it, never
+//      a part of one: an update that writes more than one record marks the index damaged
+//      first and clears the mark with its last write, the header.
 #pragma once
 #include <cstdint>
 
@@ -53,6 +56,15 @@ int16_t index_insert(const uint8_t* key, int16_t index_handle);
 // Removes the K-byte key. Gives 0, -33 when the key is not there (nothing changes), 32 when
 // the index is damaged, or a file-service result (shown with context 36, index marked).
 int16_t index_delete(const uint8_t* key, int16_t index_handle);
+// Removes the old key (when it is there) and enters the new one as one update: no station
+// sees the index with neither or both. Gives 0, 31, 32 or a file-service result as insert.
+int16_t index_replace(const uint8_t* old_key, const uint8_t* new_key, int16_t index_handle);
+// Makes the index hold, of the keys ending in `record`, exactly `keep` (none when null), as
+// one update: every other key of the record is removed, `keep` entered. For the settling of
+// a record operation a stopped station left unfinished; it walks the whole tree. Gives 0, 31,
+// 32 (damaged, also when the tree holds more keys of the record than a record can have) or a
+// file-service result (shown with context 36 or 2, index marked).
+int16_t index_settle_record(int32_t record, const uint8_t* keep, int16_t index_handle);
 // Inserts (direction > 0) or removes (0: the key of the current values, negative: of the
 // saved copies) the keys of one record: key `key_number` (>= 0) or every 'P'/'S' key of
 // the data file. Gives 0, 12 when a key's index file is not open (shown with context 2 for

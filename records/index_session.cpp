@@ -1,4 +1,5 @@
-// The index session: lock, header, node I/O, free nodes and the end of an update.
+// The index session: lock, header, nodes in hand, free nodes, the commit and the end of an
+// update.
 #include "records/index_session.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@
 IndexSession::IndexSession(int16_t handle, int16_t context) : handle_(handle), context_(context) {}
 
 IndexSession::~IndexSession() {
-  for (int i = buffer_count_ - 1; i >= 0; --i) pool_free(buffers_[i]);
+  for (int i = block_count_ - 1; i >= 0; --i) pool_free(blocks_[i]);
   if (locked_) fs_unlock(0, static_cast<int16_t>(node_size_), handle_);
 }
 
@@ -24,8 +25,6 @@ int16_t IndexSession::open() {
   const auto length = static_cast<int16_t>(node_size_);
   // Nothing but the header is ever locked: node transfers need no lock guard.
   fs_confine_locks(0, length, handle_);
-  // Every search and update holds the lock for one descent only: a short pause would
-  // already outlast many of them.
   int16_t result = lock_briefly_held(0, length, handle_);
   if (result != FS_OK) return result;
   locked_ = true;
@@ -41,23 +40,20 @@ int16_t IndexSession::open() {
   return FS_OK;
 }
 
-uint8_t* IndexSession::buffer(int16_t site) {
-  if (spare_count_ > 0) return spare_[--spare_count_];
+uint8_t* IndexSession::take_block(int16_t site) {
   const auto size = static_cast<uint16_t>(node_size_ + node_slack(shape_.key_length));
-  if (buffer_count_ == kMaxBuffers) out_of_memory(site, size);
+  if (block_count_ == kMaxBlocks) out_of_memory(site, size);
   auto* block = static_cast<uint8_t*>(pool_alloc_or_die(size, site));
-  buffers_[buffer_count_++] = block;
+  blocks_[block_count_++] = block;
   return block;
 }
 
-void IndexSession::give_back(uint8_t* buffer) { spare_[spare_count_++] = buffer; }
+uint8_t* IndexSession::scratch(int16_t site) { return take_block(site); }
 
-bool IndexSession::claim(int32_t node) {
-  for (int i = 0; i < claim_count_; ++i)
-    if (claims_[i] == node) return false;
-  if (claim_count_ == kMaxClaims) return false;
-  claims_[claim_count_++] = node;
-  return true;
+IndexSession::Held* IndexSession::held(int32_t node) {
+  for (int i = 0; i < held_count_; ++i)
+    if (held_[i].node == node) return &held_[i];
+  return nullptr;
 }
 
 int16_t IndexSession::read_raw(int32_t node, uint8_t* buffer) {
@@ -67,7 +63,7 @@ int16_t IndexSession::read_raw(int32_t node, uint8_t* buffer) {
 }
 
 int16_t IndexSession::read_node(int32_t node, uint8_t* buffer, bool leaf) {
-  if (node < 1 || node > header_.provided || !claim(node)) return damage();
+  if (node < 1 || node > header_.provided) return damage();
   const int16_t result = read_raw(node, buffer);
   if (result != FS_OK) return result;
   // A search checks what it walks (the child it takes is checked when it is read); an update
@@ -76,32 +72,81 @@ int16_t IndexSession::read_node(int32_t node, uint8_t* buffer, bool leaf) {
   return sound ? int16_t{FS_OK} : damage();
 }
 
-int16_t IndexSession::take_free_node(uint8_t* buffer, int32_t* node) {
-  if (header_.in_use + taken_ >= header_.provided) return IDX_NO_FREE_NODE;
+int16_t IndexSession::fetch(int32_t node, bool leaf, int16_t site, uint8_t** buffer) {
+  if (Held* h = held(node)) {
+    if (h->change == change_) return damage();
+    h->change = change_;
+    *buffer = h->buffer;
+    return FS_OK;
+  }
+  if (node < 1 || node > header_.provided) return damage();
+  if (held_count_ == kMaxHeld) out_of_memory(site, node_size_);
+  uint8_t* block = take_block(site);
+  const int16_t result = read_node(node, block, leaf);
+  if (result != FS_OK) return result;
+  held_[held_count_++] = Held{node, block, change_, false};
+  *buffer = block;
+  return FS_OK;
+}
+
+int16_t IndexSession::take_free_node(int16_t site, int32_t* node, uint8_t** buffer) {
+  if (header_.in_use >= header_.provided) return IDX_NO_FREE_NODE;
+  if (held_count_ == kMaxHeld) out_of_memory(site, node_size_);
+  uint8_t* block = take_block(site);
   for (int32_t step = 0, n = cursor_; step < header_.provided; ++step, n = n % header_.provided + 1) {
-    bool in_hand = false;
-    for (int i = 0; i < claim_count_ && !in_hand; ++i) in_hand = claims_[i] == n;
-    if (in_hand) continue;
-    const int16_t result = read_raw(n, buffer);
+    if (held(n)) continue;
+    const int16_t result = read_raw(n, block);
     if (result != FS_OK) return result;
-    if (!node_is_free(buffer)) continue;
-    claim(n);
-    ++taken_;
+    if (!node_is_free(block)) continue;
+    held_[held_count_++] = Held{n, block, change_, true};
+    ++header_.in_use;
     cursor_ = n % header_.provided + 1;
+    header_.free_start = cursor_;
     *node = n;
+    *buffer = block;
     return FS_OK;
   }
   return IDX_NO_FREE_NODE;
 }
 
-int16_t IndexSession::write_node(int32_t node, const uint8_t* buffer) {
-  return fs_write(buffer, node, static_cast<int16_t>(node_size_), handle_);
+void IndexSession::changed(int32_t node) {
+  if (Held* h = held(node)) h->dirty = true;
 }
 
-int16_t IndexSession::write_header() {
+void IndexSession::free_node(int32_t node) {
+  Held* h = held(node);
+  if (h == nullptr) return;
+  std::memset(h->buffer, 255, node_size_);
+  h->dirty = true;
+  --header_.in_use;
+  header_.free_start = node;
+}
+
+int16_t IndexSession::commit() {
   encode_index_header(header_, raw_);
-  if (std::memcmp(raw_, original_, kHeaderBytes) == 0) return FS_OK;
-  return fs_write(raw_, 0, kHeaderBytes, handle_);
+  const bool header_changed = std::memcmp(raw_, original_, kHeaderBytes) != 0;
+  int writes = header_changed ? 1 : 0;
+  for (int i = 0; i < held_count_; ++i) writes += held_[i].dirty;
+  if (writes > 1 && !marked_) {
+    const uint8_t mark = kDamagedMark;
+    const int16_t result = fs_write(&mark, kHeaderDamaged, 1, handle_);
+    if (result != FS_OK) return result;
+    marked_ = true;
+  }
+  for (int i = 0; i < held_count_; ++i) {
+    if (!held_[i].dirty) continue;
+    const int16_t result = fs_write(held_[i].buffer, held_[i].node, static_cast<int16_t>(node_size_), handle_);
+    if (result != FS_OK) return result;
+    held_[i].dirty = false;
+  }
+  // The header as read has no mark, so writing it clears the one set above.
+  if (header_changed || marked_) {
+    const int16_t result = fs_write(raw_, 0, kHeaderBytes, handle_);
+    if (result != FS_OK) return result;
+    marked_ = false;
+    std::memcpy(original_, raw_, kHeaderBytes);
+  }
+  return FS_OK;
 }
 
 int16_t IndexSession::damage() {
@@ -117,7 +162,7 @@ int16_t IndexSession::finish(int16_t result) {
   }
   // The mark is the one byte at its offset, so it is written even when the header in memory
   // no longer matches the file.
-  if ((file_failure || damage_found_) && header_read_ && !header_.damaged) {
+  if ((file_failure || damage_found_) && header_read_ && !header_.damaged && !marked_) {
     const uint8_t mark = kDamagedMark;
     fs_write(&mark, kHeaderDamaged, 1, handle_);
   }
