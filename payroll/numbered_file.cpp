@@ -140,19 +140,9 @@ int16_t enter_new_number(NumberedFile& file, int32_t* record) {
 }
 
 int16_t write_numbered_record(NumberedFile& file, int32_t record, bool added) {
-  int16_t result = record_op(PART_DATA, &record, file.handle, 'P');
-  if (result != 0 || !added) return result;
-  // A numbered record is written at its own number, not through the add operation; the
-  // header's counts follow it so that they keep agreeing with the slots.
-  RecordHeader header{};
-  if ((result = lock_header(file.handle)) != 0) return result;
-  if ((result = read_header(&header, file.handle)) != 0) {
-    unlock_record(0, file.handle);
-    return result;
-  }
-  ++header.in_use;
-  if (record > header.last_used) header.last_used = record;
-  return write_header(&header, file.handle);
+  // A numbered record is added at its own number, not in the first free slot.
+  if (added) return add_record_at(PART_DATA, record, file.handle);
+  return record_op(PART_DATA, &record, file.handle, 'P');
 }
 
 namespace {

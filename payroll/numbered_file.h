@@ -28,8 +28,8 @@ int16_t select_record(NumberedFile& file, bool lock, int32_t* record);
 int16_t enter_new_number(NumberedFile& file, int32_t* record);
 // Shows the record number right-aligned in the key field ("%5ld").
 void show_record_number(NumberedFile& file, int32_t record);
-// Writes the record of area 2 at its number ('P'); for a record just added the header's
-// in_use and last_used count it, as the add operation would. Gives 0 or the failure.
+// Writes the record of area 2 at its number: a record just added as the add operation
+// would (header counts, keys, all or nothing), else with 'P'. Gives 0 or the failure.
 int16_t write_numbered_record(NumberedFile& file, int32_t record, bool added);
 
 // Add (adding) or Change over the program's steps (maintenance_frame.h): the key is a new

@@ -507,11 +507,16 @@ void mark_fields_unchanged(int16_t part, int16_t handle) {
   }
 }
 
-int16_t build_key(uint8_t* output, int32_t record, int16_t data_handle, int16_t index_handle,
-                  int16_t* length) {
+namespace {
+
+// The key of an index from the data file's buffers, or (record_bytes given) from a whole
+// record laid out as the data part's buffer.
+int16_t compose_key(uint8_t* output, int32_t record, const uint8_t* record_bytes, int16_t data_handle,
+                    int16_t index_handle, int16_t* length) {
   const OpenFile* index = open_file(index_handle);
   const FieldDescriptor* component = index != nullptr ? index->descriptors : nullptr;
-  if (component == nullptr || component->field == kDescriptorEndField) {
+  const FieldDescriptor* base = buffered_field(2, 0, data_handle);
+  if (component == nullptr || component->field == kDescriptorEndField || base == nullptr) {
     show_message(kContextKey, REC_NO_BUFFER_AD, "");
     return REC_NO_BUFFER_AD;
   }
@@ -523,12 +528,25 @@ int16_t build_key(uint8_t* output, int32_t record, int16_t data_handle, int16_t 
       return REC_NO_BUFFER_AD;
     }
     const bool old_value = record < 0 && d->flag != 'P' && d->saved != nullptr;
-    std::memcpy(output + total, old_value ? d->saved : d->place, d->length);
+    const uint8_t* from = record_bytes ? record_bytes + (d->place - base->place) : old_value ? d->saved : d->place;
+    std::memcpy(output + total, from, d->length);
     total += d->length;
   }
   put_be32(output + total, static_cast<int32_t>(record < 0 ? -int64_t{record} : record));
   *length = static_cast<int16_t>(total + 4);
   return 0;
+}
+
+}  // namespace
+
+int16_t build_key(uint8_t* output, int32_t record, int16_t data_handle, int16_t index_handle,
+                  int16_t* length) {
+  return compose_key(output, record, nullptr, data_handle, index_handle, length);
+}
+
+int16_t build_key_from(uint8_t* output, const uint8_t* record_bytes, int32_t record, int16_t data_handle,
+                       int16_t index_handle, int16_t* length) {
+  return compose_key(output, record, record_bytes, data_handle, index_handle, length);
 }
 
 const char* data_file_name(int16_t handle) {

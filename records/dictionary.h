@@ -130,6 +130,10 @@ void mark_fields_unchanged(int16_t part, int16_t handle);
 // *length receives the key's length.
 int16_t build_key(uint8_t* output, int32_t record, int16_t data_handle, int16_t index_handle,
                   int16_t* length);
+// The same from `record_bytes`, a whole data record (laid out as the part-2 buffer) that is
+// not in the buffer, for the record number given (not negative).
+int16_t build_key_from(uint8_t* output, const uint8_t* record_bytes, int32_t record, int16_t data_handle,
+                       int16_t index_handle, int16_t* length);
 // "%s%s%02d.DAT" of the open file's application, company and file number; "" for a handle
 // that is not open. The text stays valid until the next call.
 const char* data_file_name(int16_t handle);

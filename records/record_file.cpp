@@ -1,6 +1,6 @@
 // Record operations on the files of the open-file table: free slots, header upkeep under
-// the header lock, reads that wait or not, writes that renew changed keys, and the binary
-// search of files kept in key order.
+// the header lock, reads that wait or not, writes that renew changed keys, the settling of an
+// operation a stopped station left marked, and the binary search of files kept in key order.
 //
 // Keeps the invariants listed in record_file.h.
 #include "records/record_file.h"
@@ -13,10 +13,12 @@
 
 #include "core/show_message.h"
 #include "platform/signals.h"
+#include "platform/system.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_file.h"
+#include "records/index_keys.h"
 #include "records/region_lock.h"
 
 namespace {
@@ -26,17 +28,26 @@ constexpr uint8_t kFreeByte = 0xFF;
 constexpr int16_t kContextRecord = 58;
 constexpr int16_t kContextHeader = 72;
 constexpr int16_t kMaxRecordLength = INT16_MAX;
-// Between two attempts at a held header a station waits this long without a system call:
-// attempts back to back load the lock the holder itself needs for every transfer (eight
-// stations adding at once lost a quarter of the rate so), while the header is free only for
-// a moment between two updates of a busy holder, so a longer gap (5 us) starves the waiter.
-constexpr auto kHeaderRetryGap = std::chrono::microseconds(2);
+// Slots a mark can name: 2 n + 1 must stay a positive 32-bit number. No addressable slot of
+// a record of two bytes or more lies beyond.
+constexpr int32_t kMarkedSlotLimit = int32_t{1} << 30;
+// Between two attempts at a held header a station first waits 2 us at a time without a
+// system call: the header of a busy file is free only for a moment between two updates of
+// its holder, and a longer gap starves the waiter. A holder still there after 16 such gaps
+// is in a long update (or waits at a prompt): the waiter sleeps, 20 us doubling to 1 ms, so
+// that waiting stations do not burn the processor the holder needs.
+constexpr auto kHeaderSpinGap = std::chrono::microseconds(2);
+constexpr int kHeaderSpins = 16;
+constexpr int kHeaderFirstSleep = 20;
+constexpr int kHeaderLongestSleep = 1000;
+// A station that holds the record of an add cut short is waited for this many pauses before
+// the settling gives up (6).
+constexpr int kSettleLockAttempts = 20;
 
 
 int free_mark_length(int record_length) {
   return record_length < kFreeMarkLength ? record_length : kFreeMarkLength;
 }
-
 
 // Record transfers. A record whose offset lies beyond the 32-bit offsets of the services
 // cannot exist: it is reported as not there (5), like any record past the end of the file.
@@ -48,6 +59,22 @@ int16_t read_at(void* buffer, int32_t record, int16_t length, int16_t handle) {
 }
 int16_t write_at(const void* buffer, int32_t record, int16_t length, int16_t handle) {
   return addressable(record, length) ? fs_write(buffer, record, length, handle) : int16_t{FS_SHORT};
+}
+
+// The slot's free mark, read with the lock check or (peeking) without.
+int16_t slot_state(int32_t record, int16_t handle, bool peek) {
+  const OpenFile* file = open_file(handle);
+  if (file == nullptr || file->record_length == 0) return FS_BAD_HANDLE;
+  if (record < 0) return REC_BAD_NUMBER;
+  const int64_t offset = int64_t{record} * file->record_length;
+  if (offset > INT32_MAX) return FS_SHORT;
+  int16_t result = fs_seek(handle, static_cast<int32_t>(offset));
+  if (result != FS_OK) return result;
+  uint8_t mark[kFreeMarkLength];
+  const auto n = static_cast<int16_t>(free_mark_length(file->record_length));
+  result = peek ? fs_peek(mark, -1, n, handle) : read_at(mark, -1, n, handle);
+  if (result != FS_OK) return result;
+  return is_free_mark(mark, n) ? int16_t{FS_OK} : int16_t{REC_SLOT_IN_USE};
 }
 
 // A whole record of 255 bytes: what a deleted slot becomes.
@@ -66,52 +93,10 @@ const FieldDescriptor* part_buffer(int16_t part, int16_t handle) {
   return d != nullptr && d->place != nullptr ? d : nullptr;
 }
 
-int16_t release_header(int16_t handle, int16_t result) {
-  unlock_record(0, handle);
-  return result;
-}
-
-// Locks and reads the header: a refused lock is reported, a failed read releases the lock.
-int16_t take_header(RecordHeader* header, int16_t handle) {
-  const int16_t result = lock_header(handle);
-  if (result != FS_OK) return report_record_error(result, handle);
-  const int16_t read = read_header(header, handle);
-  return read == FS_OK ? int16_t{FS_OK} : release_header(handle, read);
-}
-
-int16_t add_record(int16_t part, int32_t* record, int16_t handle, const OpenFile& file) {
-  const FieldDescriptor* buffer = part_buffer(part, handle);
-  if (buffer == nullptr) return report_record_error(REC_NO_BUFFER_AD, handle);
-  RecordHeader header;
-  int16_t result = take_header(&header, handle);
-  if (result != FS_OK) return result;
-  if (header.in_use >= header.capacity) {
-    return release_header(handle, report_record_error(REC_FULL, handle));
-  }
-  const int32_t slot = find_free_slot(&header, handle);
-  if (slot < 0) {
-    result = static_cast<int16_t>(-slot);
-    if (result != REC_FULL) report_record_error(result, handle);
-    return release_header(handle, result);
-  }
-  *record = slot;
-  result = write_at(buffer->place, slot, static_cast<int16_t>(file.record_length), handle);
-  if (result != FS_OK) {
-    unlock_record(slot, handle);
-    return release_header(handle, report_record_error(result, handle));
-  }
-  if (slot > header.last_used) header.last_used = slot;
-  header.in_use += 1;
-  header.next_free = slot < INT32_MAX ? slot + 1 : 1;
-  // The header goes back, and its lock with it, before the key upkeep, which runs under the
-  // index's own header lock: the next station's add overlaps this one's index update instead
-  // of waiting for it. The slot stays locked until its keys are in.
-  result = write_header(&header, handle);
-  const int16_t keys = update_keys(slot, handle, -1, 1);
-  unlock_record(slot, handle);
-  if (keys != 0) return keys;
-  if (result == FS_OK) mark_fields_unchanged(part, handle);
-  return result;
+int16_t put_header(const RecordHeader& header, int16_t handle) {
+  uint8_t raw[kRecordHeaderLength];
+  encode_record_header(header, raw);
+  return write_at(raw, 0, kRecordHeaderLength, handle);
 }
 
 // Lowers last_used from the deleted record to the next slot in use below it (or 0).
@@ -124,28 +109,272 @@ int32_t lowered_last_used(int32_t deleted, int16_t handle) {
   return last;
 }
 
+// The operation a mark names: its slot, and whether the slot held a record before.
+struct Marked {
+  int32_t slot;
+  bool was_live;
+};
+int32_t mark_of(int32_t slot, bool was_live) { return -(2 * slot + (was_live ? 1 : 0)); }
+Marked marked(int32_t next_free) {
+  const int64_t m = -int64_t{next_free};
+  return Marked{static_cast<int32_t>(m / 2), m % 2 == 1};
+}
+
+// Brings the operation the header's mark names to an end, as the slot shows it, and writes
+// the header unmarked (*header then holds it). A slot that held a record before (a delete, a
+// write of changed keys) keeps what its bytes say: live, its keys become exactly those of its
+// bytes; free, none of its keys stays and it is counted out. A slot that was free (an add)
+// is freed again and its keys removed: an add is done only when its header is written. The
+// slot is locked for that, unless it is `own`, the record the caller holds; a record another
+// station holds (it found the record by a key) gives 6 until it lets go. Gives 0 or a
+// failure, the mark left as it was.
+int16_t settle(RecordHeader* header, int16_t handle, const OpenFile& file, int32_t own) {
+  const auto length = static_cast<int16_t>(file.record_length);
+  const Marked m = marked(header->next_free);
+  RecordHeader after = *header;
+  after.next_free = 1;
+  if (m.slot < 1 || m.slot > header->capacity || !addressable(m.slot, length)) {
+    // No operation writes such a mark: there is nothing to settle.
+    const int16_t result = put_header(after, handle);
+    if (result == FS_OK) *header = after;
+    return result == FS_OK ? result : report_record_error(result, handle);
+  }
+  static uint8_t bytes[kMaxRecordLength];
+  int16_t result = fs_peek(bytes, m.slot, length, handle);
+  if (result != FS_OK && result != FS_SHORT) return report_record_error(result, handle);
+  const bool live = result == FS_OK && !is_free_mark(bytes, length);
+  const bool keep = live && m.was_live;
+  const bool locked_here = live && !keep && m.slot != own;
+  result = FS_OK;
+  if (locked_here) {
+    for (int attempt = 0; attempt < kSettleLockAttempts; ++attempt) {
+      result = lock_record(m.slot, handle);
+      if (result != FS_LOCKED) break;
+      retry_pause();
+    }
+    if (result != FS_OK) return report_record_error(result, handle);
+  }
+  for (int k = 0; k < key_count(handle) && result == FS_OK; ++k) {
+    if (!record_key(handle, k)) continue;
+    const int16_t index = key_index(handle, k, keep);
+    result = index < 0 ? static_cast<int16_t>(-index) : settle_key(m.slot, keep ? bytes : nullptr, handle, index);
+  }
+  if (result == FS_OK && live && !keep) result = write_at(free_record(), m.slot, length, handle);
+  if (locked_here) unlock_record(m.slot, handle);
+  if (result != FS_OK) return result > FS_TOO_MANY ? result : report_record_error(result, handle);
+  if (m.was_live && !live) {
+    if (after.in_use > 0) after.in_use -= 1;
+    if (m.slot == after.last_used) after.last_used = lowered_last_used(m.slot, handle);
+  }
+  after.next_free = m.slot;
+  result = put_header(after, handle);
+  if (result != FS_OK) return report_record_error(result, handle);
+  *header = after;
+  return FS_OK;
+}
+
+// The data header held for one operation: locked, read and settled; then marked for the
+// operation, and at its end written with the new counts (clearing the mark) or given back as
+// it was read. The lock goes when the header does.
+class HeldHeader {
+ public:
+  // own: the record the caller holds locked for the operation (0 for none).
+  HeldHeader(int16_t handle, const OpenFile& file, int32_t own) : handle_(handle), file_(file), own_(own) {}
+  ~HeldHeader() { release(); }
+  HeldHeader(const HeldHeader&) = delete;
+  HeldHeader& operator=(const HeldHeader&) = delete;
+
+  // Gives 0 or the failure (reported); the lock is released on a failure.
+  int16_t take() {
+    int16_t result = lock_header(handle_);
+    if (result != FS_OK) return report_record_error(result, handle_);
+    held_ = true;
+    result = read_header(&header_, handle_);
+    settled_ = result == FS_OK && header_.next_free < 0;
+    if (settled_) result = settle(&header_, handle_, file_, own_);
+    if (result != FS_OK) release();
+    return result;
+  }
+  // Whether taking the header settled an operation left marked.
+  bool settled() const { return settled_; }
+  // The header as read (and settled).
+  RecordHeader& counts() { return header_; }
+  // Marks the header for an operation on the slot. Gives 0 or the write's result.
+  int16_t mark(int32_t slot, bool was_live) {
+    if (slot >= kMarkedSlotLimit) return REC_FULL;
+    RecordHeader marked = header_;
+    marked.next_free = mark_of(slot, was_live);
+    return put_header(marked, handle_);
+  }
+  // Writes the counts after the operation, which clears the mark, and lets the header go.
+  // Gives 0 or the write's result (the header then stays held, marked).
+  int16_t finish(const RecordHeader& after) {
+    const int16_t result = put_header(after, handle_);
+    if (result == FS_OK) release();
+    return result;
+  }
+  // Lets the header go after a failure: as it was read when the operation undid all it
+  // changed (`undone`), else marked.
+  void abandon(bool undone) {
+    if (undone) put_header(header_, handle_);
+    release();
+  }
+
+ private:
+  void release() {
+    if (held_) unlock_record(0, handle_);
+    held_ = false;
+  }
+  int16_t handle_;
+  const OpenFile& file_;
+  int32_t own_;
+  bool held_ = false;
+  bool settled_ = false;
+  RecordHeader header_{};
+};
+
+// The failure of a data-file transfer is shown here; that of the key upkeep was shown by the
+// index operation (or is one of the record layer's own results, 35).
+int16_t failed(int16_t result, bool data_file, int16_t handle) {
+  return data_file ? report_record_error(result, handle) : result;
+}
+
+// Removes again the keys entered for the slot in the first `entered` of the file's keys.
+bool remove_entered(int32_t slot, int16_t handle, int entered) {
+  bool undone = true;
+  for (int k = 0; k < entered; ++k) {
+    if (!record_key(handle, k)) continue;
+    const int16_t index = key_index(handle, k, false);
+    undone = index >= 0 && remove_key(slot, false, handle, index) == FS_OK && undone;
+  }
+  return undone;
+}
+
+// Frees the slot again after a failed add (a record written in part included: a file-size
+// limit cuts the free mark at the same byte, so the slot is all 255 again).
+bool free_again(int32_t slot, int16_t handle, int16_t length) {
+  return write_at(free_record(), slot, length, handle) == FS_OK;
+}
+
+// Writes the part's buffer into the free slot the caller holds locked, enters its keys and
+// counts it, all under the header's mark: the add of 'A' and of add_record_at.
+int16_t place_record(int16_t part, const FieldDescriptor* buffer, int32_t slot, HeldHeader& header,
+                     int16_t handle, const OpenFile& file) {
+  const auto length = static_cast<int16_t>(file.record_length);
+  int16_t result = header.mark(slot, false);
+  if (result != FS_OK) {
+    header.abandon(false);
+    return report_record_error(result, handle);
+  }
+  result = write_at(buffer->place, slot, length, handle);
+  if (result != FS_OK) {
+    header.abandon(free_again(slot, handle, length));
+    return report_record_error(result, handle);
+  }
+  int entered = 0;
+  for (; entered < key_count(handle) && result == FS_OK; ++entered) {
+    if (!record_key(handle, entered)) continue;
+    const int16_t index = key_index(handle, entered, true);
+    result = index < 0 ? static_cast<int16_t>(-index) : enter_key(slot, handle, index);
+  }
+  RecordHeader after = header.counts();
+  if (slot > after.last_used) after.last_used = slot;
+  after.in_use += 1;
+  after.next_free = slot < INT32_MAX ? slot + 1 : 1;
+  const bool keys_failed = result != FS_OK;
+  if (!keys_failed) result = header.finish(after);
+  if (result != FS_OK) {
+    // The header's write is the add's last step: until it is done the add may be undone.
+    const bool undone = remove_entered(slot, handle, keys_failed ? entered - 1 : entered) &&
+                        free_again(slot, handle, length);
+    header.abandon(undone);
+    return failed(result, !keys_failed, handle);
+  }
+  mark_fields_unchanged(part, handle);
+  return FS_OK;
+}
+
+int16_t add_record(int16_t part, int32_t* record, int16_t handle, const OpenFile& file) {
+  const FieldDescriptor* buffer = part_buffer(part, handle);
+  if (buffer == nullptr) return report_record_error(REC_NO_BUFFER_AD, handle);
+  HeldHeader header(handle, file, 0);
+  int16_t result = header.take();
+  if (result != FS_OK) return result;
+  if (header.counts().in_use >= header.counts().capacity) return report_record_error(REC_FULL, handle);
+  const int32_t slot = find_free_slot(&header.counts(), handle);
+  if (slot < 0) {
+    result = static_cast<int16_t>(-slot);
+    return result == REC_FULL ? result : report_record_error(result, handle);
+  }
+  *record = slot;
+  result = place_record(part, buffer, slot, header, handle, file);
+  unlock_record(slot, handle);
+  return result;
+}
+
+// Enters again the keys removed for the record in the first `removed` of the file's keys.
+bool enter_removed(int32_t record, int16_t handle, int removed) {
+  bool undone = true;
+  for (int k = 0; k < removed; ++k) {
+    if (!record_key(handle, k)) continue;
+    const int16_t index = key_index(handle, k, true);
+    undone = index >= 0 && enter_key(record, handle, index) == FS_OK && undone;
+  }
+  return undone;
+}
+
 int16_t delete_record(int16_t part, int32_t record, int16_t handle, const OpenFile& file) {
   const auto length = static_cast<int16_t>(file.record_length);
   if (record_is_live(record, handle) == FS_OK) return FS_OK;
   const FieldDescriptor* buffer = part_buffer(part, handle);
   if (buffer == nullptr) return report_record_error(REC_NO_BUFFER_AD, handle);
-  RecordHeader header;
-  int16_t result = take_header(&header, handle);
+  HeldHeader header(handle, file, record);
+  int16_t result = header.take();
   if (result != FS_OK) return result;
   result = read_at(buffer->place, record, length, handle);
   if (result != FS_OK) {
     unlock_record(record, handle);
-    return release_header(handle, report_record_error(result, handle));
+    header.abandon(true);
+    return report_record_error(result, handle);
+  }
+  if (is_free_mark(buffer->place, length)) {
+    unlock_record(record, handle);
+    return FS_OK;
+  }
+  result = header.mark(record, true);
+  if (result != FS_OK) {
+    header.abandon(false);
+    return report_record_error(result, handle);
+  }
+  // The keys go first, built from the values just read, while the record still holds them.
+  int removed = 0;
+  for (; removed < key_count(handle) && result == FS_OK; ++removed) {
+    if (!record_key(handle, removed)) continue;
+    const int16_t index = key_index(handle, removed, false);
+    result = index < 0 ? static_cast<int16_t>(-index) : remove_key(record, false, handle, index);
+  }
+  if (result != FS_OK) {
+    header.abandon(enter_removed(record, handle, removed - 1));
+    return result;
   }
   result = write_at(free_record(), record, length, handle);
-  if (result != FS_OK) return release_header(handle, report_record_error(result, handle));
+  if (result != FS_OK) {
+    // A write cut short may have freed the slot all the same, or spoilt the record's start.
+    if (slot_state(record, handle, true) != FS_OK) {
+      const bool undone = write_at(buffer->place, record, length, handle) == FS_OK &&
+                          enter_removed(record, handle, removed);
+      header.abandon(undone);
+      return report_record_error(result, handle);
+    }
+  }
   unlock_record(record, handle);
-  if (record == header.last_used) header.last_used = lowered_last_used(record, handle);
-  if (record < header.next_free) header.next_free = record;
-  if (header.in_use > 0) header.in_use -= 1;
-  result = write_header(&header, handle);
-  if (result != FS_OK) return result;
-  return update_keys(record, handle, -1, 0);
+  RecordHeader after = header.counts();
+  if (record == after.last_used) after.last_used = lowered_last_used(record, handle);
+  if (record < after.next_free) after.next_free = record;
+  if (after.in_use > 0) after.in_use -= 1;
+  // The slot is free: the delete is done. A header left marked is settled by its next holder.
+  if (header.finish(after) != FS_OK) header.abandon(false);
+  return FS_OK;
 }
 
 int16_t read_record(int16_t part, int32_t record, int16_t handle, const OpenFile& file,
@@ -164,42 +393,71 @@ int16_t read_record(int16_t part, int32_t record, int16_t handle, const OpenFile
   return FS_OK;
 }
 
-// Renews (or, entering every key, adds) the keys of index k after a write. Gives 0, 35 for a
-// component without a buffer, or the key upkeep's failure.
-int16_t renew_key(int16_t key, int32_t record, int16_t handle, const OpenFile& file,
-                  char operation) {
-  const int16_t index = find_open_file(file.application, file.company, file.key_table[2 * key]);
-  const OpenFile* index_file = open_file(index);
-  if (index_file == nullptr) return FS_OK;
-  for (const FieldDescriptor* c = index_file->descriptors; c->field != kDescriptorEndField; ++c) {
+// Whether every component of the index's key has a buffer in the data file.
+bool components_buffered(int16_t index, int16_t handle) {
+  for (const FieldDescriptor* c = open_file(index)->descriptors; c->field != kDescriptorEndField; ++c) {
     const FieldDescriptor* field = find_descriptor(2, static_cast<int16_t>(c->field), handle);
-    if (field == nullptr || field->place == nullptr) {
-      return report_record_error(REC_NO_BUFFER_AD, handle);
-    }
-    if (operation == 'p') return update_keys(record, handle, key, 1);
-    if (field->flag == 'Y') {
-      const int16_t removed = update_keys(record, handle, key, -1);
-      if (removed != 0) return removed;
-      return update_keys(record, handle, key, 1);
-    }
+    if (field == nullptr || field->place == nullptr) return false;
   }
-  return FS_OK;
+  return true;
+}
+
+// Puts the keys of the first `renewed` indexes back as they were before a write.
+bool renew_back(int32_t record, int16_t handle, const int16_t* indexes, int renewed, char operation) {
+  bool undone = true;
+  for (int i = 0; i < renewed; ++i) {
+    const int16_t result = operation == 'p' ? remove_key(record, false, handle, indexes[i])
+                                            : renew_key(record, true, handle, indexes[i]);
+    undone = result == FS_OK && undone;
+  }
+  return undone;
 }
 
 int16_t write_record(int16_t part, int32_t record, int16_t handle, const OpenFile& file,
                      char operation) {
   const FieldDescriptor* buffer = part_buffer(part, handle);
   if (buffer == nullptr) return report_record_error(REC_NO_BUFFER_RW, handle);
-  const int16_t result =
-      write_at(buffer->place, record, static_cast<int16_t>(file.record_length), handle);
-  if (result != FS_OK) return report_record_error(result, handle);
-  if (part == 1) return FS_OK;
-  for (int16_t key = 0; key < kDictionaryKeyEntries; ++key) {
-    const uint8_t number = file.key_table[2 * key];
-    if (number == 0 || number == 255) break;
-    const int16_t renewed = renew_key(key, record, handle, file, operation);
-    if (renewed != FS_OK) return renewed;
+  const auto length = static_cast<int16_t>(file.record_length);
+  // The open indexes whose key this write changes ('p': every open index).
+  int16_t indexes[kDictionaryKeyEntries];
+  int count = 0;
+  for (int k = 0; part == 2 && k < key_count(handle); ++k) {
+    const int16_t index = find_open_file(file.application, file.company, file.key_table[2 * k]);
+    if (open_file(index) == nullptr) continue;
+    if (!components_buffered(index, handle)) return report_record_error(REC_NO_BUFFER_AD, handle);
+    if (operation == 'p' || key_changed(handle, index)) indexes[count++] = index;
   }
+  int16_t result = FS_OK;
+  if (count == 0) {
+    result = write_at(buffer->place, record, length, handle);
+    if (result != FS_OK) return report_record_error(result, handle);
+    if (part == 2) mark_fields_unchanged(2, handle);
+    return FS_OK;
+  }
+  // A write that changes keys is marked in the header: the keys first, then the record.
+  HeldHeader header(handle, file, record);
+  if ((result = header.take()) != FS_OK) return result;
+  // The settling undoes an add cut short, also one of this record found by its keys.
+  if (header.settled() && slot_state(record, handle, true) == FS_OK) return report_record_error(REC_NOT_ON_FILE, handle);
+  if ((result = header.mark(record, true)) != FS_OK) {
+    header.abandon(false);
+    return report_record_error(result, handle);
+  }
+  int renewed = 0;
+  for (; renewed < count && result == FS_OK; ++renewed)
+    result = operation == 'p' ? enter_key(record, handle, indexes[renewed]) : renew_key(record, false, handle, indexes[renewed]);
+  if (result != FS_OK) {
+    header.abandon(renew_back(record, handle, indexes, renewed - 1, operation));
+    return result;
+  }
+  result = write_at(buffer->place, record, length, handle);
+  if (result != FS_OK) {
+    header.abandon(renew_back(record, handle, indexes, count, operation));
+    return report_record_error(result, handle);
+  }
+  // The record holds the new values: the write is done. A header left marked is settled by
+  // its next holder.
+  if (header.finish(header.counts()) != FS_OK) header.abandon(false);
   mark_fields_unchanged(2, handle);
   return FS_OK;
 }
@@ -213,26 +471,6 @@ bool is_free_mark(const uint8_t* bytes, int record_length) {
   }
   return n > 0;
 }
-
-namespace {
-
-// The slot's free mark, read with the lock check or (peeking) without.
-int16_t slot_state(int32_t record, int16_t handle, bool peek) {
-  const OpenFile* file = open_file(handle);
-  if (file == nullptr || file->record_length == 0) return FS_BAD_HANDLE;
-  if (record < 0) return REC_BAD_NUMBER;
-  const int64_t offset = int64_t{record} * file->record_length;
-  if (offset > INT32_MAX) return FS_SHORT;
-  int16_t result = fs_seek(handle, static_cast<int32_t>(offset));
-  if (result != FS_OK) return result;
-  uint8_t mark[kFreeMarkLength];
-  const auto n = static_cast<int16_t>(free_mark_length(file->record_length));
-  result = peek ? fs_peek(mark, -1, n, handle) : read_at(mark, -1, n, handle);
-  if (result != FS_OK) return result;
-  return is_free_mark(mark, n) ? int16_t{FS_OK} : int16_t{REC_SLOT_IN_USE};
-}
-
-}  // namespace
 
 int16_t record_is_live(int32_t record, int16_t handle) { return slot_state(record, handle, false); }
 
@@ -250,9 +488,15 @@ int16_t unlock_record(int32_t record, int16_t handle) {
 
 int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
   int16_t result = fs_lock(record, length, handle);
-  while (result == FS_LOCKED) {
-    const auto until = std::chrono::steady_clock::now() + kHeaderRetryGap;
-    while (std::chrono::steady_clock::now() < until) {
+  for (int attempt = 0; result == FS_LOCKED; ++attempt) {
+    if (attempt < kHeaderSpins) {
+      const auto until = std::chrono::steady_clock::now() + kHeaderSpinGap;
+      while (std::chrono::steady_clock::now() < until) {
+      }
+    } else {
+      const int doublings = attempt - kHeaderSpins < 6 ? attempt - kHeaderSpins : 6;
+      const int pause = kHeaderFirstSleep << doublings;
+      platform::sleep_micros(pause < kHeaderLongestSleep ? pause : kHeaderLongestSleep);
     }
     result = fs_lock(record, length, handle);
   }
@@ -289,9 +533,7 @@ int16_t read_header(RecordHeader* header, int16_t handle) {
 }
 
 int16_t write_header(RecordHeader* header, int16_t handle) {
-  uint8_t raw[kRecordHeaderLength];
-  encode_record_header(*header, raw);
-  const int16_t result = write_at(raw, 0, kRecordHeaderLength, handle);
+  const int16_t result = put_header(*header, handle);
   if (result != FS_OK) return report_record_error(result, handle);
   unlock_record(0, handle);
   return FS_OK;
@@ -349,6 +591,26 @@ int16_t record_op(int16_t part, int32_t* record, int16_t handle, char operation)
     case 'g': return read_record(part, *record, handle, *file, operation);
     default: return write_record(part, *record, handle, *file, operation);
   }
+}
+
+int16_t add_record_at(int16_t part, int32_t record, int16_t handle) {
+  const OpenFile* file = open_file(handle);
+  if (file == nullptr) return report_record_error(FS_BAD_HANDLE, handle);
+  if (record < 1) return report_record_error(REC_BAD_NUMBER, handle);
+  const FieldDescriptor* buffer = part_buffer(part, handle);
+  if (buffer == nullptr) return report_record_error(REC_NO_BUFFER_AD, handle);
+  const platform::SignalDeferral deferral;
+  HeldHeader header(handle, *file, record);
+  const int16_t result = header.take();
+  return result != FS_OK ? result : place_record(part, buffer, record, header, handle, *file);
+}
+
+int16_t settle_header(int16_t handle) {
+  const OpenFile* file = open_file(handle);
+  if (file == nullptr) return report_record_error(FS_BAD_HANDLE, handle);
+  const platform::SignalDeferral deferral;
+  HeldHeader header(handle, *file, 0);
+  return header.take();
 }
 
 int16_t report_record_error(int16_t result, int16_t handle) {

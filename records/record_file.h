@@ -7,19 +7,29 @@
 //      8    4   capacity    highest record number the file may hold
 //     12    4   last_used   highest record number in use
 // A record whose first six bytes are 255 is a free slot.
+// While an add, a delete or a write that changes keys is under way, next_free holds the mark
+// -(2 n + w): n the slot, w 1 when it held a record before (delete, write), 0 when it was free
+// (add); the other counts are those before the operation. A header found marked was left by a
+// station stopped in the operation (killed, or failing to write); its next holder settles it:
+// an add is undone, a delete or write completed or undone as the slot's bytes show. Readers
+// of the counts alone (in_use, last_used) are not misled by a mark.
 //
 // Invariants:
 //  (1) The header changes only under the header's region lock, read fresh after locking
 //      and written back before the lock is released.
-//  (2) A slot is written only after find_free_slot has locked it, so two stations never
-//      take the same slot.
-//  (3) Every live record's keys are in each of the file's key indexes, and no other keys.
-//  (4) An add enters the keys after the header lock is released, still holding the new
-//      slot, so no station reads, changes or deletes the record before its keys are in.
-//  (5) An add or delete counts in the header every slot it has changed, even when the key
-//      upkeep that follows fails, so the header always agrees with the slots.
-//  (6) A failed add or delete releases the header lock it took, except after a failed
-//      header write, which keeps other stations away from a header of unknown state.
+//  (2) A slot is written only after its region lock is held (find_free_slot, or the caller
+//      of add_record_at, took it), so two stations never take the same slot.
+//  (3) Every live record's keys are in each of the file's key indexes, and no other keys,
+//      except while an operation marked in the header is under way on that record.
+//  (4) An add, a delete and a write that changes keys mark the header before their first
+//      change and clear the mark with their last write, the header's; their changes lie
+//      wholly between the two, so a station stopped in one leaves the mark, and the next
+//      holder of the header lock settles the operation before it does anything else.
+//  (5) An operation that fails undoes what it changed and gives the header back unmarked;
+//      when the undoing fails too, it leaves the mark, and the next holder settles.
+//  (6) An index key always names a record whose bytes build it, or one an operation under
+//      way (marked) is changing: keys are entered after the record is written and removed
+//      before it is freed or rewritten.
 //  (7) Record 0 is never read or written as a data record, and the free-slot search and
 //      the lowering of last_used stop at record 1.
 #pragma once
@@ -42,6 +52,7 @@ void encode_record_header(const RecordHeader& header, uint8_t* bytes);
 enum RecordResult : int16_t {
   REC_SLOT_IN_USE = 14,   // from record_is_live
   REC_FULL = 31,          // file full or no free slot
+  REC_NOT_ON_FILE = 33,   // a write of a record that an add cut short had left: it is undone
   REC_BAD_NUMBER = 34,
   REC_NO_BUFFER_AD = 35,  // no record buffer for the part (add, delete; also no descriptor)
   REC_NO_BUFFER_RW = 36,  // no record buffer for the part (read, write)
@@ -58,8 +69,9 @@ int16_t record_is_live(int32_t record, int16_t handle);
 int16_t lock_record(int32_t record, int16_t handle);
 int16_t unlock_record(int32_t record, int16_t handle);
 // File service 6 over a region another station holds only for one update (a file's
-// header), repeated at once (a 2 us gap, no system call between) while the result is 6.
-// Gives 0 or the first other result.
+// header), repeated while the result is 6: after short gaps without a system call, with
+// sleeps that grow to 1 ms (a bounded back-off: a long holder costs its waiters no
+// processor). Gives 0 or the first other result.
 int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle);
 // lock_briefly_held over record 0 at the file's record length; 12 for a handle that is not
 // an open file of the open-file table.
@@ -74,18 +86,32 @@ int16_t write_header(RecordHeader* header, int16_t handle);
 // skipped, and the search cycles again (after a pause) while there were such slots.
 int32_t find_free_slot(const RecordHeader* header, int16_t handle);
 // The record operations on record part 1 (header) or 2 (data) of an open file:
-//  'A' add the part's buffer into a free slot (written back to *record), enter its keys
-//      (after the header and its lock are given back, the slot still locked);
-//      31 when the header says the file is full (header unchanged);
-//  'D' delete: 0 at once for a free slot; else the slot is marked free, the header
-//      lowered and the keys removed; the caller holds the record's lock and it is released;
+//  'A' add the part's buffer into a free slot (written back to *record) and enter its keys,
+//      under the header's mark; 31 when the header says the file is full (header unchanged);
+//  'D' delete: 0 at once for a free slot; else, under the mark, the keys are removed, the
+//      slot freed and the header lowered; the caller holds the record's lock and it is
+//      released;
 //  'G' read, waiting without limit while another station holds the record;
 //  'g' read, 6 at once (without a message) while another station holds it;
-//  'P' write and renew the keys whose components changed; 'p' write and enter every key.
-// Gives 0 or a result code: 34 for a data-part record number below 1 (nothing touched),
-// 35 or 36 when the file has no buffer for the part, 12 for a handle that is not open,
-// or the failure of a service or of the key upkeep. Any other letter gives 0.
+//  'P' write and renew the keys whose components changed (under the mark: keys first, each
+//      replaced in one update of its index, then the record); 'p' write and enter every key.
+// Each first settles an operation left marked in the header (which may give 6 while another
+// station holds the record that operation left). An operation that gives a failure has
+// changed nothing, or has left the mark for the next holder, which undoes it; one that gives
+// 0 is done, for every later reader (the next holder of the header puts right what a failing
+// disk kept it from writing last: the header's counts). Gives 0 or a result code: 34 for a
+// data-part record number below 1 (nothing touched), 35 or 36 when the file has no buffer for
+// the part, 12 for a handle that is not open, 33 for a write of a record that the settling
+// undid, or the failure of a service or of the key upkeep. Any other letter gives 0.
 int16_t record_op(int16_t part, int32_t* record, int16_t handle, char operation);
+// The add of a numbered file, whose records stand at numbers the operator chooses: writes the
+// part's buffer into the free slot `record`, which the caller holds locked, enters its keys
+// and counts it in the header, as 'A' does. Gives 0 or a result code as 'A'.
+int16_t add_record_at(int16_t part, int32_t record, int16_t handle);
+// Takes and gives back the header, settling an operation a stopped station left marked (the
+// administration tool and the trials, which want the files as the next station would see
+// them). Gives 0 or the failure.
+int16_t settle_header(int16_t handle);
 // Shows the result with context 58 and the file's name unless messages are held; gives it.
 int16_t report_record_error(int16_t result, int16_t handle);
 // Binary search over records low..high of a file kept in key order. Gives the record found

@@ -3,6 +3,7 @@
 // once, the header agrees with the slots, and the index holds exactly the live records' keys.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,9 +148,9 @@ TEST(RecordStations, ConcurrentChangesKeepFileHeaderAndIndexInStep) {
   files.close();
 }
 
-// An add gives the data file's header back before it waits for the index, and keeps its new
-// slot locked until the key is in: another station may add meanwhile, but not touch the record.
-TEST(RecordStations, AddReleasesTheHeaderBeforeTheKeyUpkeep) {
+// An add keeps the data file's header, marked with its slot, until its keys are in. A station
+// killed there leaves the mark; the next add undoes the cut-short one and takes its slot.
+TEST(RecordStations, AddKilledWhileEnteringItsKeyIsUndoneByTheNextAdd) {
   platform_test::TempDir dir;
   services_test::reset_records_state();
   clear_open_file_table();
@@ -173,34 +174,43 @@ TEST(RecordStations, AddReleasesTheHeaderBeforeTheKeyUpkeep) {
     clear_record_part(2, own.data);
     field_put(2, kCode, "NEW001", own.data);
     int32_t slot = 0;
-    _exit(record_op(2, &slot, own.data, 'A') == 0 && slot == 1 ? 0 : 1);
+    _exit(record_op(2, &slot, own.data, 'A') == 0 ? 0 : 1);
   }
   close(go[0]);
   KeyedFiles files;
   ASSERT_EQ(files.open(), 0);
   ASSERT_EQ(lock_header(files.index), 0);
-  close(go[1]);   // the adder starts now
+  close(go[1]);   // the adder starts now and waits for the index
 
-  // The header counts the new record while the index is still held here.
-  int32_t in_use = 0;
-  for (int wait = 0; wait < 5000 && in_use == 0; ++wait) {
+  // Its record is written and the header marked with slot 1 (-(2 x 1 + 0)), still held.
+  int32_t mark = 0;
+  for (int wait = 0; wait < 5000 && mark == 0; ++wait) {
     uint8_t raw[16];
-    if (fs_read(raw, 0, sizeof raw, files.data) == 0) in_use = get_be32(raw + 4);
-    if (in_use == 0) platform::sleep_micros(1000);
+    if (fs_peek(raw, 0, sizeof raw, files.data) == 0 && record_is_live(1, files.data) != 0) mark = get_be32(raw);
+    if (mark == 0) platform::sleep_micros(1000);
   }
-  EXPECT_EQ(in_use, 1);
-  EXPECT_EQ(lock_record(0, files.data), 0);
-  EXPECT_EQ(unlock_record(0, files.data), 0);
-  EXPECT_EQ(lock_record(1, files.data), FS_LOCKED);
-
-  ASSERT_EQ(unlock_record(0, files.index), 0);
+  EXPECT_EQ(mark, -2);
+  EXPECT_EQ(lock_record(0, files.data), FS_LOCKED);
+  kill(adder, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(adder, &status, 0), adder);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(unlock_record(0, files.index), 0);
+
+  clear_record_part(2, files.data);
+  field_put(2, kCode, "NEW002", files.data);
+  int32_t slot = 0;
+  ASSERT_EQ(record_op(2, &slot, files.data, 'A'), 0);
+  EXPECT_EQ(slot, 1);
   uint8_t text[kKeyLength] = {};
   std::memcpy(text, "NEW001", kCodeLength);
+  EXPECT_EQ(index_search(text, kCodeLength, 0, files.index), IDX_NOT_FOUND);
+  std::memcpy(text, "NEW002", kCodeLength);
   EXPECT_EQ(index_search(text, kCodeLength, 0, files.index), 1);
-  EXPECT_EQ(lock_record(1, files.data), 0);
+  RecordHeader header{};
+  ASSERT_EQ(read_header(&header, files.data), 0);
+  EXPECT_EQ(header.in_use, 1);
+  EXPECT_EQ(header.next_free, 2);
   files.close();
 }
 

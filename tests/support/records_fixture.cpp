@@ -140,25 +140,34 @@ void write_path_table(const std::string& directory, const std::vector<std::strin
   write_record_file(directory + "UTPATHTB.DAT", 52, header, records);
 }
 
-std::vector<FileSpec> keyed_files() {
-  FileSpec data{kDataFile, kDataRecordLength, 'M', 1, {{kIndexFile, 'S'}},
+std::vector<FileSpec> keyed_files(bool name_index) {
+  std::vector<std::pair<uint8_t, char>> keys{{kIndexFile, 'S'}};
+  if (name_index) keys.emplace_back(kNameIndexFile, 'S');
+  FileSpec data{kDataFile, kDataRecordLength, 'M', 1, keys,
                 {{1, 'J', 4}, {2, 'J', 4}, {3, 'J', 4}, {4, 'J', 4}},
                 {{kCode, 'T', kCodeLength, 'S'}, {kName, 'T', 20}, {kAmount, 'F', 4},
                  {kCount, 'I', 2}, {kTotal, 'J', 4}, {kRate, 'D', 8}, {kFlag, 'Y', 1}}};
   FileSpec index{kIndexFile, static_cast<uint16_t>(2 + 4 + 4 * (kKeyLength + 4)), 'I', 1, {},
                  {}, {{kCode, 'T', kCodeLength}}};
-  return {data, index};
+  if (!name_index) return {data, index};
+  FileSpec names{kNameIndexFile, static_cast<uint16_t>(2 + 4 + 4 * (kNameKeyLength + 4)), 'I', 1, {},
+                 {}, {{kName, 'T', kNameLength}}};
+  return {data, index, names};
 }
 
-void write_keyed_fixture(const std::string& directory, int32_t capacity, int32_t index_nodes) {
+void write_keyed_fixture(const std::string& directory, int32_t capacity, int32_t index_nodes,
+                         bool name_index) {
   write_path_table(directory, {directory});
-  write_dictionary(directory + "QPAY01FR.DAT", keyed_files());
+  write_dictionary(directory + "QPAY01FR.DAT", keyed_files(name_index));
   write_data_file(directory + "QPAY0101.DAT", kDataRecordLength, capacity);
   write_index_file(directory + "QPAY0102.DAT", kKeyLength, 4, index_nodes);
+  if (name_index) write_index_file(directory + "QPAY0103.DAT", kNameKeyLength, 4, index_nodes);
 }
 
-KeyedFiles::KeyedFiles()
-    : list{{kDataFile, 0, 0, &data}, {kIndexFile, 0, 0, &index}, {0, 0, 0, nullptr}} {}
+KeyedFiles::KeyedFiles(bool with_name_index)
+    : list{{kDataFile, 0, 0, &data}, {kIndexFile, 0, 0, &index},
+           {static_cast<int16_t>(with_name_index ? kNameIndexFile : 0), 0, 0, with_name_index ? &name_index : nullptr},
+           {0, 0, 0, nullptr}} {}
 
 int16_t KeyedFiles::open() { return open_file_list("QPAY", "01", list); }
 

@@ -8,6 +8,8 @@
 //     part 2 (data):   kCode T 6 (tracked key component 'S'), kName T 20, kAmount F 4,
 //                      kCount I 2, kTotal J 4, kRate D 8, kFlag Y 1   (45 bytes)
 //   file 2, QPAY0102.DAT, its key index: one component, kCode T 6; K = 10, M = 4.
+// With a name index (the file then has two keys, {2, 'S'}, {3, 'S'}):
+//   file 3, QPAY0103.DAT, one component, kName T 20; K = 24, M = 4.
 // Data files sit in the directory given, named by path index 1 of the path table
 // UTPATHTB.DAT written there; AUSER must name the same directory when the list is opened.
 #pragma once
@@ -68,15 +70,20 @@ constexpr uint16_t kCode = 10, kName = 11, kAmount = 12, kCount = 13, kTotal = 1
 constexpr int kDataRecordLength = 48;
 constexpr int kCodeLength = 6;
 constexpr int kKeyLength = kCodeLength + 4;
-std::vector<FileSpec> keyed_files();
-void write_keyed_fixture(const std::string& directory, int32_t capacity, int32_t index_nodes);
+constexpr uint8_t kNameIndexFile = 3;
+constexpr int kNameLength = 20;
+constexpr int kNameKeyLength = kNameLength + 4;
+std::vector<FileSpec> keyed_files(bool name_index = false);
+void write_keyed_fixture(const std::string& directory, int32_t capacity, int32_t index_nodes,
+                         bool name_index = false);
 
-// The open keyed fixture: a file list {1, 2} opened for QPAY company 01.
+// The open keyed fixture: a file list {1, 2} (and 3) opened for QPAY company 01.
 struct KeyedFiles {
   int16_t data = -1;
   int16_t index = -1;
-  FileListEntry list[3];
-  KeyedFiles();
+  int16_t name_index = -1;
+  FileListEntry list[4];
+  explicit KeyedFiles(bool with_name_index = false);
   int16_t open();    // open_file_list's result
   void close();
 };
