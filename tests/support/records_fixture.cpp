@@ -145,7 +145,7 @@ std::vector<FileSpec> keyed_files(bool name_index) {
   if (name_index) keys.emplace_back(kNameIndexFile, 'S');
   FileSpec data{kDataFile, kDataRecordLength, 'M', 1, keys,
                 {{1, 'J', 4}, {2, 'J', 4}, {3, 'J', 4}, {4, 'J', 4}},
-                {{kCode, 'T', kCodeLength, 'S'}, {kName, 'T', 20}, {kAmount, 'F', 4},
+                {{kCode, 'T', kCodeLength, 'S'}, {kName, 'T', kNameLength, name_index ? 'S' : ' '}, {kAmount, 'F', 4},
                  {kCount, 'I', 2}, {kTotal, 'J', 4}, {kRate, 'D', 8}, {kFlag, 'Y', 1}}};
   FileSpec index{kIndexFile, static_cast<uint16_t>(2 + 4 + 4 * (kKeyLength + 4)), 'I', 1, {},
                  {}, {{kCode, 'T', kCodeLength}}};

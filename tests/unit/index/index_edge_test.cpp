@@ -10,6 +10,7 @@
 
 #include "platform/dos_file.h"
 #include "records/dictionary.h"
+#include "records/file_service.h"
 #include "records/index_check.h"
 #include "records/index_file.h"
 #include "tests/support/index_fixture.h"
@@ -228,6 +229,63 @@ TEST_F(SmallTree, FailedNodeWriteMarksTheIndexDamaged) {
   EXPECT_EQ(index_insert(bytes(k('G')), index.handle()), IDX_DAMAGED);
   EXPECT_EQ(index_delete(bytes(k('A')), index.handle()), IDX_DAMAGED);
   EXPECT_EQ(index.contents(), before);
+}
+
+// A station stopped after any write of an update (every later write failing, as when it is
+// killed or its disk stays full) leaves the tree as it was, an index marked damaged, or the
+// whole update: never a tree that would be read as sound with part of the change in it.
+TEST_F(SmallTree, UpdateStoppedAfterAnyWriteIsWholeOrMarked) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    std::function<int16_t()> update;
+    int writes;   // of the whole update, the mark and the header that clears it included
+  } cases[] = {
+      {"leaf with room", [&] { two_levels("AB", 'C', "DE"); },
+       [&] { return index_insert(bytes(k('F')), index.handle()); }, 1},
+      {"rotation into the left neighbour", [&] { two_levels("AB", 'C', "DEFG"); },
+       [&] { return index_insert(bytes(k('H')), index.handle()); }, 5},
+      {"leaf split", [&] { two_levels("ABCD", 'E', "FGIJ", 'K', "LMNO"); },
+       [&] { return index_insert(bytes(k('H')), index.handle()); }, 5},
+      {"root split",
+       [&] {
+         index.reset();
+         index.put_node(1, 0, leaf("ABCD"));
+         index.set_tree(1, 1, 1, 2);
+       },
+       [&] { return index_insert(bytes(k('E')), index.handle()); }, 5},
+      {"merge", [&] { two_levels("AB", 'C', "DE", 'F', "GH"); },
+       [&] { return index_delete(bytes(k('D')), index.handle()); }, 5},
+      {"root collapse", [&] { two_levels("AB", 'C', "DE"); },
+       [&] { return index_delete(bytes(k('C')), index.handle()); }, 5},
+      {"key replaced across leaves", [&] { two_levels("AB", 'C', "DEF"); },
+       [&] { return index_replace(bytes(k('A')), bytes(index.key("G", 1)), index.handle()); }, 5},
+  };
+  for (const Case& c : cases) {
+    c.setup();
+    const int64_t before_calls = platform::fault_calls(platform::Fault::write);
+    ASSERT_EQ(c.update(), 0) << c.name;
+    const std::vector<uint8_t> done = index.contents();
+    ASSERT_EQ(platform::fault_calls(platform::Fault::write) - before_calls, c.writes) << c.name;
+    for (int kept = 0; kept <= c.writes; ++kept) {
+      SCOPED_TRACE(std::string(c.name) + ", writes kept " + std::to_string(kept));
+      c.setup();
+      const std::vector<uint8_t> before = index.contents();
+      platform::inject_fault(platform::Fault::write, kept + 1, ENOSPC, true);
+      const int16_t result = c.update();
+      platform::inject_fault(platform::Fault::write, 0, 0);
+      if (kept == c.writes) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(index.contents(), done);
+      } else if (kept == 0) {
+        EXPECT_EQ(result, FS_DISK_FULL);
+        EXPECT_EQ(index.contents(), before);
+      } else {
+        EXPECT_EQ(result, FS_DISK_FULL);
+        EXPECT_EQ(index.raw_header()[kHeaderDamaged], 'Y');
+      }
+    }
+  }
 }
 
 TEST_F(SmallTree, RefusedChangesLeaveTheFileAsItWas) {

@@ -1,0 +1,160 @@
+// The fault trial of the record operations: each operation on the two-key fixture (adds that
+// split both indexes or not, a delete that merges, writes that change one key or the other,
+// the numbered add) is run once per system call it makes, with that call failing once and,
+// in a second run, failing from then on. After each run the next use (the settling of the
+// header, a rebuild of an index marked damaged) must find the files agreeing, and the
+// records as before when the operation gave a failure, as after when it gave 0.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/dos_file.h"
+#include "records/file_service.h"
+#include "records/index_file.h"
+#include "tests/support/keyed_state.h"
+#include "tests/unit/records/records_test_base.h"
+
+namespace records_test {
+namespace {
+
+using platform::Fault;
+
+constexpr int32_t kCapacity = 12;
+constexpr int32_t kNodes = 32;
+constexpr int16_t kNewCount = 42;
+
+struct Kind {
+  Fault fault;
+  const char* name;
+  int error;   // one the error tables map, so that no failure waits at the console
+};
+constexpr Kind kKinds[] = {
+    {Fault::read, "read", EBADF},   {Fault::write, "write", ENOSPC}, {Fault::lock, "lock", EBADF},
+    {Fault::unlock, "unlock", EBADF}, {Fault::seek, "seek", EBADF},
+};
+
+class FaultTrial : public RecordsTest {
+ protected:
+  void TearDown() override {
+    platform::reset_faults();
+    files.close();
+    RecordsTest::TearDown();
+  }
+  // A fresh fixture holding the records of the codes given, slots 1, 2, ...
+  void prepare(int records) {
+    platform::reset_faults();
+    files.close();
+    clear_open_file_table();
+    write_keyed_fixture(dir.path(), kCapacity, kNodes, true);
+    ASSERT_EQ(files.open(), 0);
+    for (int i = 1; i <= records; ++i) ASSERT_EQ(add(code(i)), 0);
+  }
+  static std::string code(int i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "C%02d", i);
+    return text;
+  }
+  void fill(const std::string& code) {
+    clear_record_part(2, files.data);
+    field_put(2, kCode, code.c_str(), files.data);
+    field_put(2, kName, ("name " + code).c_str(), files.data);
+  }
+  int16_t add(const std::string& code) {
+    fill(code);
+    int32_t record = 0;
+    return record_op(2, &record, files.data, 'A');
+  }
+  // Reads the record held locked, changes the field and writes it.
+  int16_t change(int32_t record, uint16_t field, const void* value) {
+    if (lock_record(record, files.data) != 0) return -1;
+    int16_t result = record_op(2, &record, files.data, 'g');
+    if (result == 0) result = field_put(2, field, value, files.data);
+    if (result == 0) result = record_op(2, &record, files.data, 'P');
+    unlock_record(record, files.data);
+    return result;
+  }
+  int16_t remove(int32_t record) {
+    if (lock_record(record, files.data) != 0) return -1;
+    const int16_t result = record_op(2, &record, files.data, 'D');
+    unlock_record(record, files.data);
+    return result;
+  }
+  int16_t add_at(int32_t record, const std::string& code) {
+    if (lock_record(record, files.data) != 0) return -1;
+    fill(code);
+    const int16_t result = add_record_at(2, record, files.data);
+    unlock_record(record, files.data);
+    return result;
+  }
+  // The next use after a failure: the settling, with a rebuild first of an index marked
+  // damaged (*rebuilt then set).
+  KeyedState next_use(bool* rebuilt) {
+    *rebuilt = keyed_state(files, kCapacity).damaged;
+    if (*rebuilt && !rebuild_damaged_indexes(dir.path(), files, kCapacity, kNodes)) return keyed_state(files, kCapacity);
+    settle_header(files.data);
+    return keyed_state(files, kCapacity);
+  }
+
+  KeyedFiles files{true};
+};
+
+TEST_F(FaultTrial, EveryCallOfEveryOperationFailingOnceOrForGood) {
+  struct Operation {
+    const char* name;
+    int records;                    // in the file before
+    std::function<int16_t()> run;
+  };
+  const Operation operations[] = {
+      {"add into a leaf with room", 1, [&] { return add("NEW"); }},
+      {"add splitting both roots", 4, [&] { return add("NEW"); }},
+      {"add rotating into a neighbour", 5, [&] { return add("C00"); }},
+      {"delete merging both trees to one leaf", 5, [&] { return remove(2); }},
+      {"write changing the code", 5, [&] { return change(3, kCode, "Z99"); }},
+      {"write changing the name", 5, [&] { return change(3, kName, "another name"); }},
+      {"write changing no key", 5, [&] { return change(3, kCount, &kNewCount); }},
+      {"numbered add", 3, [&] { return add_at(7, "NUM"); }},
+  };
+  int tried = 0, failed = 0, damaged = 0, silent = 0;
+  for (const Operation& op : operations) {
+    prepare(op.records);
+    const KeyedState before = keyed_state(files, kCapacity);
+    ASSERT_TRUE(before.problems.empty()) << op.name << ": " << before.problems.front();
+    platform::reset_faults();
+    ASSERT_EQ(op.run(), 0) << op.name;
+    int64_t calls[static_cast<int>(Fault::count)];
+    for (const Kind& k : kKinds) calls[static_cast<int>(k.fault)] = platform::fault_calls(k.fault);
+    const KeyedState after = keyed_state(files, kCapacity);
+    ASSERT_TRUE(after.problems.empty()) << op.name << ": " << after.problems.front();
+    ASSERT_NE(after.records, before.records) << op.name;
+    for (const Kind& k : kKinds) {
+      for (int64_t nth = 1; nth <= calls[static_cast<int>(k.fault)]; ++nth) {
+        for (bool persistent : {false, true}) {
+          SCOPED_TRACE(std::string(op.name) + ": " + k.name + " call " + std::to_string(nth) +
+                       (persistent ? " and after" : " once"));
+          prepare(op.records);
+          platform::inject_fault(k.fault, static_cast<int>(nth), k.error, persistent);
+          const int16_t result = op.run();
+          platform::reset_faults();
+          bool rebuilt = false;
+          const KeyedState state = next_use(&rebuilt);
+          ++tried;
+          failed += result != 0;
+          damaged += rebuilt;
+          const bool whole = state.problems.empty() && state.records == (result == 0 ? after : before).records;
+          silent += !whole;
+          EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+          EXPECT_EQ(state.records, (result == 0 ? after : before).records) << "result " << result;
+        }
+      }
+    }
+  }
+  std::printf("fault trial: %d runs, %d failures reported, %d indexes left damaged, %d not whole\n", tried,
+              failed, damaged, silent);
+  EXPECT_EQ(silent, 0);
+}
+
+}  // namespace
+}  // namespace records_test
