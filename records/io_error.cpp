@@ -8,6 +8,7 @@
 #include "core/console_print.h"
 #include "platform/console.h"
 #include "records/file_service.h"
+#include "records/region_lock.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ constexpr ErrorList kDosTable[] = {
     list_of(kDosTransfer), list_of(kDosTransfer), list_of(kDosLock), list_of(kDosLock)};
 constexpr int kTableCodes = 8;
 
+// An unclassified failure, kept for its console report until no header lock is held: a
+// station waiting at that prompt must not keep the other stations out of a file, nor end
+// (its input closed) in the middle of an update.
+struct UnknownError {
+  bool pending;
+  int16_t function_code;
+  int errno_value;
+  int dos_error;
+};
+UnknownError report{};
+
 bool find_result(const ErrorList& list, int error, int16_t* result) {
   for (int i = 0; i < list.count; ++i) {
     if (list.pairs[i].error == error) {
@@ -83,9 +95,17 @@ int16_t map_io_error(int16_t function_code, int errno_value, int dos_error) {
     return result;
   }
   if (find_result(kDosTable[function_code], dos_error, &result)) return result;
-  console_print("\nUnknown Error:Function Code:%d: errno:%d:", function_code, errno_value);
-  console_print(" doserrno:%d:", dos_error);
+  if (!report.pending) report = UnknownError{true, function_code, errno_value, dos_error};
+  if (!holds_header_lock()) show_unknown_error();
+  return FS_UNCLASSIFIED;
+}
+
+void show_unknown_error() {
+  if (!report.pending) return;
+  const UnknownError shown = report;
+  report.pending = false;
+  console_print("\nUnknown Error:Function Code:%d: errno:%d:", shown.function_code, shown.errno_value);
+  console_print(" doserrno:%d:", shown.dos_error);
   console_print("\nTouch RTN:");
   platform::console_read_byte();
-  return FS_UNCLASSIFIED;
 }

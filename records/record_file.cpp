@@ -31,14 +31,15 @@ constexpr int16_t kMaxRecordLength = INT16_MAX;
 // Slots a mark can name: 2 n + 1 must stay a positive 32-bit number. No addressable slot of
 // a record of two bytes or more lies beyond.
 constexpr int32_t kMarkedSlotLimit = int32_t{1} << 30;
-// Between two attempts at a held header a station first waits 2 us at a time without a
-// system call: the header of a busy file is free only for a moment between two updates of
-// its holder, and a longer gap starves the waiter. A holder still there after 16 such gaps
-// is in a long update (or waits at a prompt): the waiter sleeps, 20 us doubling to 1 ms, so
-// that waiting stations do not burn the processor the holder needs.
+// Between two attempts at a held header a station waits 2 us without a system call, for as
+// long as the stations of a busy file take to pass the header round (each holds it for one
+// record operation, tens of microseconds, so several waiting stations wait a few hundred):
+// a sleep there loses the header to the others again and again. A holder still there after
+// 10 ms is in a long update (a settling walks whole indexes) or stopped: the waiter then
+// sleeps, 100 us doubling to 1 ms, and burns no processor the holder may need.
 constexpr auto kHeaderSpinGap = std::chrono::microseconds(2);
-constexpr int kHeaderSpins = 16;
-constexpr int kHeaderFirstSleep = 20;
+constexpr auto kHeaderSpinning = std::chrono::milliseconds(10);
+constexpr int kHeaderFirstSleep = 100;
 constexpr int kHeaderLongestSleep = 1000;
 // A station that holds the record of an add cut short is waited for this many pauses before
 // the settling gives up (6).
@@ -488,14 +489,15 @@ int16_t unlock_record(int32_t record, int16_t handle) {
 
 int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
   int16_t result = fs_lock(record, length, handle);
-  for (int attempt = 0; result == FS_LOCKED; ++attempt) {
-    if (attempt < kHeaderSpins) {
-      const auto until = std::chrono::steady_clock::now() + kHeaderSpinGap;
-      while (std::chrono::steady_clock::now() < until) {
+  if (result != FS_LOCKED) return result;
+  const auto spin_until = std::chrono::steady_clock::now() + kHeaderSpinning;
+  for (int sleeps = 0; result == FS_LOCKED;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < spin_until) {
+      while (std::chrono::steady_clock::now() < now + kHeaderSpinGap) {
       }
     } else {
-      const int doublings = attempt - kHeaderSpins < 6 ? attempt - kHeaderSpins : 6;
-      const int pause = kHeaderFirstSleep << doublings;
+      const int pause = kHeaderFirstSleep << (sleeps < 5 ? sleeps++ : 5);
       platform::sleep_micros(pause < kHeaderLongestSleep ? pause : kHeaderLongestSleep);
     }
     result = fs_lock(record, length, handle);

@@ -22,6 +22,7 @@
 #include "platform/dos_file.h"
 #include "platform/system.h"
 #include "records/dictionary.h"
+#include "records/file_service.h"
 #include "records/pool.h"
 
 namespace {
@@ -161,9 +162,10 @@ int16_t region_unlock(int16_t handle, int32_t offset, int16_t length) {
   build_lock_record(record, handle, offset, length);
   const int slot = find_entry(record);
   if (slot >= 0) remove_entry(slot);
-  if (os_type != 8 && platform::dos_unlock(handle, offset, length) != 0 && !table_type()) {
-    return -1;
-  }
+  const bool failed = os_type != 8 && platform::dos_unlock(handle, offset, length) != 0 && !table_type();
+  // A failure report kept back while a header was held is shown once the last one is free.
+  if (offset == 0 && !holds_header_lock()) show_unknown_error();
+  if (failed) return -1;
   succeed();
   return 0;
 }
@@ -187,6 +189,17 @@ void forget_handle_locks(int16_t handle) {
 }
 
 void clear_lock_table() { table = LockTable{}; }
+
+bool holds_header_lock() {
+  for (int i = 0, seen = 0; i < kLockTableSize && seen < table.used; ++i) {
+    if (table.slots[i] == nullptr) continue;
+    ++seen;
+    int32_t offset;
+    std::memcpy(&offset, table.slots[i] + kOffsetAt, sizeof offset);
+    if (offset == 0) return true;
+  }
+  return false;
+}
 
 int lock_table_count() {
   int count = 0;

@@ -25,6 +25,8 @@ void forget_handle_locks(int16_t handle);
 void clear_lock_table();
 // Entries in use (tests and the checker).
 int lock_table_count();
+// Whether the process holds a region at offset 0 of a file: a file's header.
+bool holds_header_lock();
 // A short real pause before a retry: a small random delay that backs off with the number
 // of attempts (200 us growing to at most 2 ms).
 void retry_pause();

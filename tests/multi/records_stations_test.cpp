@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "tests/support/platform_station.h"
 #include "tests/support/records_fixture.h"
 #include "tests/support/services_fixture.h"
+#include "tests/unit/records/records_test_base.h"
 
 namespace records_test {
 namespace {
@@ -106,12 +108,10 @@ int run_station(int station, const std::string& directory) {
   return 0;
 }
 
-TEST(RecordStations, ConcurrentChangesKeepFileHeaderAndIndexInStep) {
-  platform_test::TempDir dir;
-  services_test::reset_records_state();
-  clear_open_file_table();
-  setenv("AUSER", dir.path(), 1);
-  message_hold = 1;
+// A fresh directory named by AUSER, this station's state reset, messages held.
+class RecordStations : public RecordsTest {};
+
+TEST_F(RecordStations, ConcurrentChangesKeepFileHeaderAndIndexInStep) {
   write_keyed_fixture(dir.path(), kCapacity, 2 * kCapacity);
 
   pid_t pids[kStations];
@@ -150,12 +150,7 @@ TEST(RecordStations, ConcurrentChangesKeepFileHeaderAndIndexInStep) {
 
 // An add keeps the data file's header, marked with its slot, until its keys are in. A station
 // killed there leaves the mark; the next add undoes the cut-short one and takes its slot.
-TEST(RecordStations, AddKilledWhileEnteringItsKeyIsUndoneByTheNextAdd) {
-  platform_test::TempDir dir;
-  services_test::reset_records_state();
-  clear_open_file_table();
-  setenv("AUSER", dir.path(), 1);
-  message_hold = 1;
+TEST_F(RecordStations, AddKilledWhileEnteringItsKeyIsUndoneByTheNextAdd) {
   write_keyed_fixture(dir.path(), 8, 16);
   // The adder is forked before anything is open: it shares no open file with this station.
   int go[2];
@@ -211,6 +206,37 @@ TEST(RecordStations, AddKilledWhileEnteringItsKeyIsUndoneByTheNextAdd) {
   ASSERT_EQ(read_header(&header, files.data), 0);
   EXPECT_EQ(header.in_use, 1);
   EXPECT_EQ(header.next_free, 2);
+  files.close();
+}
+
+// A station waiting for a header another station holds for long (at a prompt, say) sleeps
+// between its attempts instead of spinning on the processor the holder needs.
+TEST_F(RecordStations, WaiterForAHeaderHeldLongUsesLittleProcessor) {
+  write_keyed_fixture(dir.path(), 8, 16);
+  KeyedFiles files;
+  ASSERT_EQ(files.open(), 0);
+  ASSERT_EQ(lock_header(files.data), 0);
+  const pid_t waiter = fork();
+  ASSERT_GE(waiter, 0);
+  if (waiter == 0) {
+    clear_open_file_table();
+    KeyedFiles own;
+    if (own.open() != 0) _exit(2);
+    struct rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
+    if (lock_header(own.data) != 0) _exit(3);
+    getrusage(RUSAGE_SELF, &after);
+    auto micros = [](const struct rusage& r) {
+      return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+    };
+    // Half a second of waiting, at most a fifth of it on the processor.
+    _exit(micros(after) - micros(before) < 100000 ? 0 : 1);
+  }
+  platform::sleep_micros(500000);
+  ASSERT_EQ(unlock_record(0, files.data), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(waiter, &status, 0), waiter);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   files.close();
 }
 

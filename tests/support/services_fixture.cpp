@@ -81,18 +81,20 @@ struct LateKeys::Typist {
   std::thread thread;
 };
 
-LateKeys::LateKeys(const ConsoleCapture& console, std::string marker, std::string keys)
+LateKeys::LateKeys(const ConsoleCapture& console, std::string marker, std::string keys,
+                   std::function<void()> first)
     : typist_(new Typist) {
   int ends[2];
   if (pipe(ends) != 0) std::abort();
   dup2(ends[0], 0);
   close(ends[0]);
   const int writer = ends[1];
-  typist_->thread = std::thread([&console, marker, keys, writer] {
+  typist_->thread = std::thread([&console, marker, keys, writer, first] {
     for (int waited = 0; waited < 5000; ++waited) {
       if (console.written().find(marker) != std::string::npos) break;
       usleep(1000);
     }
+    if (first) first();
     if (write(writer, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
     close(writer);
   });

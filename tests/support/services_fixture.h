@@ -2,6 +2,7 @@
 // pool and messages, the console's output captured, and keys fed to the console. Everything
 // but reset_services_state links with the record layer alone.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace services_test {
@@ -36,10 +37,12 @@ void feed_keys(const std::string& keys);
 
 // Keys typed once the console shows `marker`: for dialogs that discard the keys typed
 // ahead before they wait. Standard input becomes a pipe; the keys follow the marker (or
-// five seconds); the destructor waits for the typist.
+// five seconds), after `first` has run (a look at what the waiting process holds); the
+// destructor waits for the typist.
 class LateKeys {
  public:
-  LateKeys(const ConsoleCapture& console, std::string marker, std::string keys);
+  LateKeys(const ConsoleCapture& console, std::string marker, std::string keys,
+           std::function<void()> first = {});
   ~LateKeys();
   LateKeys(const LateKeys&) = delete;
   LateKeys& operator=(const LateKeys&) = delete;

@@ -2,9 +2,12 @@
 // deletes remove them.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 
+#include "platform/dos_file.h"
+#include "records/file_service.h"
 #include "records/index_file.h"
 #include "tests/unit/records/records_test_base.h"
 
@@ -78,6 +81,37 @@ TEST_F(KeyedOpsTest, DeleteRemovesTheKeyOfTheRecordOnFile) {
   ASSERT_EQ(record_op(2, &record, files.data, 'D'), 0);
   EXPECT_EQ(keys(), (std::map<std::string, int32_t>{{"AAA   ", 1}, {"CCC   ", 3}}));
   EXPECT_EQ(add("DDD", "fourth"), record);   // the freed slot is taken again
+}
+
+// An unclassified failure inside the key upkeep waits at "Touch RTN:" only once the add has
+// undone itself and given back the data file's header and the index's: the other stations
+// go on meanwhile, and input ending at the prompt ends no update halfway.
+TEST_F(KeyedOpsTest, UnknownErrorWaitsForTheKeyWithNoHeaderHeld) {
+  add("AAA", "first");
+  bool data_free = false, index_free = false;
+  auto free_elsewhere = [&](const std::string& name, int record_length) {
+    const int16_t other = platform::dos_open(name.c_str(), platform::Share::deny_none);
+    const bool lockable = other >= 0 && platform::dos_lock(other, 0, record_length) == 0;
+    if (other >= 0) platform::dos_close(other);
+    return lockable;
+  };
+  services_test::ConsoleCapture console;
+  {
+    services_test::LateKeys typist(console, "Touch RTN:", "\r", [&] {
+      data_free = free_elsewhere(path("QPAY0101.DAT"), kDataRecordLength);
+      index_free = free_elsewhere(path("QPAY0102.DAT"), open_file(files.index)->record_length);
+    });
+    // The writes of the add: the header's mark, the record, the index leaf, the header.
+    platform::inject_fault(platform::Fault::write, 3, EIO);
+    clear_record_part(2, files.data);
+    field_put(2, kCode, "BBB", files.data);
+    int32_t record = 0;
+    EXPECT_EQ(record_op(2, &record, files.data, 'A'), FS_UNCLASSIFIED);
+  }
+  EXPECT_NE(console.text().find("Unknown Error:Function Code:5: errno:5:"), std::string::npos);
+  EXPECT_TRUE(data_free);
+  EXPECT_TRUE(index_free);
+  EXPECT_EQ(record_is_live(2, files.data), 0);
 }
 
 }  // namespace
