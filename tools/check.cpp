@@ -2,7 +2,8 @@
 //
 // What a sound company satisfies:
 //  (1) Every data file's header agrees with its slots: in_use is the number of live slots,
-//      last_used the highest live slot (0 when none), next_free lies in 1..capacity + 1, the
+//      last_used the highest live slot (0 when none), next_free lies in 1..capacity + 1 (not
+//      the mark of an operation a station was stopped in, record_file.h), the
 //      header's capacity is field 3 and the file provides every slot up to it.
 //  (2) Every key index is a sound tree (records/index_check.h) holding each live record's
 //      key exactly once and no other key.
@@ -132,8 +133,15 @@ struct Checker {
       problem(f.number, "header in_use is " + std::to_string(in_use) + ", " + std::to_string(live_count) + " slots are live");
     if (last_used != highest)
       problem(f.number, "header last_used is " + std::to_string(last_used) + ", the highest live slot is " + std::to_string(highest));
-    if (next_free < 1 || next_free > capacity + 1)
+    if (next_free < 0) {
+      // The mark of an operation a station was stopped in: the counts are those before it.
+      const int64_t mark = -int64_t{next_free};
+      problem(f.number, std::string("an ") + (mark % 2 ? "operation on" : "add into") + " slot " +
+                            std::to_string(mark / 2) + " was cut short (a station stopped in it); the next add, " +
+                            "delete or change of the file settles it, or qpay-admin reindex of an index of the file");
+    } else if (next_free < 1 || next_free > capacity + 1) {
       problem(f.number, "header next_free " + std::to_string(next_free) + " is outside 1.." + std::to_string(capacity + 1));
+    }
     if (all.count() - 1 < capacity)
       problem(f.number, "the file provides " + std::to_string(all.count() - 1) + " slots, its capacity is " + std::to_string(capacity));
     if (highest > capacity)

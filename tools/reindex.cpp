@@ -1,7 +1,8 @@
 // `qpay-admin reindex FILE`: rebuilds a key index from its data file. The index is written
 // anew (empty tree, every node free, not damaged) with the tree parameters of the source
 // dictionary, or of its old header when the source does not describe it, and every live
-// record's key is entered through the run-time's own key upkeep.
+// record's key is entered through the run-time's own key upkeep. An operation a station was
+// stopped in (the data header's mark) is then settled.
 #include <iostream>
 
 #include "records/index_check.h"
@@ -126,5 +127,17 @@ int command_reindex(Args args) {
     return 1;
   }
   std::cout << path << ": " << entered << " keys entered\n";
+  // An operation a station was stopped in is settled once the index can be used again (it
+  // needs every index of the file).
+  RecordHeader counts{};
+  if (read_header(&counts, data_handle) == 0 && counts.next_free < 0) {
+    rc = settle_header(data_handle);
+    if (rc != 0) {
+      std::cerr << "qpay-admin: " << data_path << ": the operation a station was stopped in is not settled: "
+                << result_text(rc) << " (rebuild the file's other damaged indexes)\n";
+      return 1;
+    }
+    std::cout << data_path << ": the operation a station was stopped in is settled\n";
+  }
   return 0;
 }

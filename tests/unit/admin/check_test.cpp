@@ -125,4 +125,17 @@ TEST_F(Demo, ReindexRestoresABrokenIndex) {
   EXPECT_EQ(run_admin("reindex " + data(5) + " --dir " + inst_), 1);
 }
 
+// A station stopped in an add leaves the employee file's header marked (slot 21, free): the
+// check names it, and a reindex, which rebuilds with every index usable, settles it.
+TEST_F(Demo, AnAddCutShortIsNamedAndSettledByReindex) {
+  patch(data(1), 0, be32(-42));
+  const std::vector<std::string> reported = lines_of(check(1));
+  ASSERT_EQ(reported.size(), 1u) << ::testing::PrintToString(reported);
+  EXPECT_NE(reported[0].find("QPAY0101.DAT: an add into slot 21 was cut short"), std::string::npos) << reported[0];
+  std::string out;
+  ASSERT_EQ(run_admin("reindex " + data(2) + " --dir " + inst_, &out), 0) << out;
+  EXPECT_NE(out.find("is settled"), std::string::npos) << out;
+  check(0);
+}
+
 }  // namespace
