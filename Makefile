@@ -8,7 +8,7 @@ FUZZ_JOBS ?= 2
 WERROR ?= OFF
 DEMO ?= $(CURDIR)/demo
 
-.PHONY: all build demo test golden bootstrap fuzz fuzz-build bench clean
+.PHONY: all build demo test golden bootstrap fuzz fuzz-build bench package clean
 
 all: build
 
@@ -52,6 +52,10 @@ fuzz-build:
 
 fuzz: bootstrap fuzz-build
 	@sh fuzz/run.sh fuzz build-fuzz/bin $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The Debian package of the optimised build, in build/package/ (installing it is left to you).
+package: build
+	@cpack --config build/CPackConfig.cmake -B build/package
 
 clean:
 	rm -rf build build-test build-bench build-fuzz
