@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 
 #include "core/app_state.h"
 #include "core/station.h"
@@ -58,8 +59,9 @@ int read_key_byte() {
   if (keys.tail >= kTailKeys) throw ProcessEnded{};
   return keys.tail++ % 2 == 0 ? '\r' : 27;
 }
-// Always a key: a loop that polls reads on, and so reaches the end of the keys.
-bool key_waiting() { return true; }
+// The script's keys are typed ahead; the RTN and Esc after it come only when waited for,
+// so that a drain of what was typed ahead ends.
+bool key_waiting() { return keys.next < keys.script.size(); }
 void discard_output(const char*, int) {}
 void no_flush() {}
 const ConsolePort kKeyPort = {read_key_byte, key_waiting, discard_output, no_flush};
@@ -86,6 +88,8 @@ std::string make_dir() {
   unsetenv("AHELP");
   unsetenv("TERMNO");
   unsetenv("OSTYPE");
+  // Printers print to nothing; an unset standard printer would go to the spooler.
+  for (const char* device : {"LPT1", "LPT2", "LPT3", "PRN", "COM1", "COM2"}) setenv(device, "/dev/null", 1);
   int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   close(null);
@@ -96,6 +100,9 @@ std::string make_dir() {
     keys_in = keys[1];
     fcntl(keys_in, F_SETFL, O_NONBLOCK);
   }
+  // The administration tool's complaints about a file go to std::cerr: not wanted in the
+  // fuzzer's log, where the sanitizers report on the standard error.
+  std::cerr.rdbuf(nullptr);
   install_shell_seams();
   platform::set_exit_hook(end_hook);
   for (int s = 1; s < NSIG; ++s) sigaction(s, nullptr, &fuzzer_signals[s]);
@@ -119,6 +126,8 @@ void write_fuzz_station(bool pc) {
 
 void set_fuzz_keys(const uint8_t* bytes, size_t size) {
   keys.script.assign(reinterpret_cast<const char*>(bytes), size);
+  keys.next = 0;
+  keys.tail = 0;
 }
 
 bool start_fuzz_program(const uint8_t* bytes, size_t size) {

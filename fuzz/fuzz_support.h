@@ -13,9 +13,9 @@ void write_fuzz_file(const char* name, const uint8_t* data, size_t size);
 // Station 0's record of UTCONFIG.DAT in the scratch directory: the emulated PC console or
 // an ANSI terminal. A body loads it with load_station_record, as a program start does.
 void write_fuzz_station(bool pc);
-// The keys of the next run_guarded, read by the screen layer's console: the bytes given,
-// then RTN and Esc by turns a few hundred times, then the end of input, which ends the run
-// as the end of the process would.
+// The keys from now on, read by the screen layer's console: the bytes given, then RTN and
+// Esc by turns a few hundred times, then the end of input, which ends the run as the end of
+// the process would.
 void set_fuzz_keys(const uint8_t* keys, size_t size);
 
 // What a program of application QPAY, company 01, does first: takes the keys and loads
