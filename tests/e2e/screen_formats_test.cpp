@@ -3,10 +3,13 @@
 // command, every rule kind accepting and refusing, and the look-up list. Each test runs on the
 // emulated PC console and on an ANSI terminal.
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "records/byte_order.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/screen_program.h"
 #include "tests/support/shell_process.h"
@@ -314,6 +317,30 @@ TEST_P(ScreenFormats, ProgramWithoutScreensReportsTheLoadFailure) {
   // Message 44 of the keyed search, with the loading's context number.
   EXPECT_SCREEN(*t, t->row(23).find("QTST91:02.00:63/44E-Screen format not found.") !=
                         std::string::npos);
+  finish(*t);
+}
+
+// A field item moved to column 161 (which the line editor would take for a look-up field at
+// column 81) makes the file damaged: the program learns it at loading, and nothing of the
+// screen is drawn or entered.
+TEST_P(ScreenFormats, AnItemOffTheScreenMakesTheFileDamaged) {
+  std::fstream file(dir_.path() + "QTSTSCFM.DAT", std::ios::in | std::ios::out | std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto items = static_cast<size_t>(get_be32(bytes.data() + 12));
+  size_t field = 1;
+  auto program_field = [&](size_t n) {
+    return bytes[36 * n] == screen_program::kProgram && bytes[36 * n + 3] == 3;
+  };
+  while (field <= items && !program_field(field)) ++field;
+  ASSERT_LE(field, items);
+  file.seekp(static_cast<std::streamoff>(36 * field + 5));
+  file.put(static_cast<char>(161));
+  file.close();
+  auto t = start("values", "Loaded");
+  EXPECT_SCREEN(*t, t->row(20).find("Loaded 47") == 0);
+  EXPECT_SCREEN(*t, t->row(23).find("QTST90:02.00:63/47E-Screen format file is damaged.") !=
+                        std::string::npos);
+  for (int r = 2; r < 20; ++r) EXPECT_SCREEN(*t, t->row_trimmed(r).empty());
   finish(*t);
 }
 

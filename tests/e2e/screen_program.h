@@ -45,6 +45,7 @@ inline const char* message_text(int number) {
     case 42: return "The screen has no fields.";
     case 44: return "Screen format not found.";
     case 46: return "No field for that variable.";
+    case 47: return "Screen format file is damaged.";
     case 62: return "Invalid entry.";
     default: return "Test message.";
   }
