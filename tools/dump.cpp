@@ -123,17 +123,27 @@ std::string data_file_text(const FileDef& f, const std::vector<std::string>& all
   return out;
 }
 
+// Node `node` and the nodes under it, each node of the file once: a damaged index whose
+// pointers lead back to a node already shown names it again instead of showing it again,
+// since its subtree would repeat without end.
 void node_text(const std::vector<std::string>& all, int32_t node, int level, int key_length,
-               std::string& out, int depth_left) {
+               std::string& out, int depth_left, std::vector<bool>& shown) {
   if (node <= 0 || static_cast<size_t>(node) >= all.size() || depth_left < 0) {
     out += std::string(2 * level, ' ') + "node " + std::to_string(node) + " (outside the file)\n";
     return;
   }
+  if (shown[node]) {
+    out += std::string(2 * level, ' ') + "node " + std::to_string(node) + " (reached again)\n";
+    return;
+  }
+  shown[node] = true;
   const std::string& r = all[node];
   int count = get_be16(&r[kNodeCount]);
   int32_t p0 = get_be32(&r[kNodeFirstChild]);
   out += std::string(2 * level, ' ') + "node " + std::to_string(node) + ": " + std::to_string(count) + " keys\n";
-  auto child = [&](int32_t p) { if (p != 0) node_text(all, p, level + 1, key_length, out, depth_left - 1); };
+  auto child = [&](int32_t p) {
+    if (p != 0) node_text(all, p, level + 1, key_length, out, depth_left - 1, shown);
+  };
   child(p0);
   for (int i = 0; i < count; ++i) {
     size_t at = kNodeEntries + static_cast<size_t>(i) * (key_length + 4);
@@ -156,7 +166,8 @@ std::string index_file_text(const std::vector<std::string>& all) {
                     std::to_string(h.max_height) + "  damaged " + (h.damaged ? "Y" : "N") + "\n";
   const char* fault = index_header_fault(h, static_cast<uint16_t>(all[0].size()));
   if (fault && *fault) return out + "# header unusable: " + fault + "\n";
-  if (h.root != 0) node_text(all, h.root, 0, h.key_length, out, h.height);
+  std::vector<bool> shown(all.size(), false);
+  if (h.root != 0) node_text(all, h.root, 0, h.key_length, out, h.height, shown);
   return out;
 }
 
