@@ -1,7 +1,12 @@
 // The memory pool: one static area of 64,506 bytes plus the end marker's header, carved
 // first fit into blocks with 6-byte headers that hold offsets, never host pointers.
 //
-// Keeps the invariants listed in pool.h.
+// Keeps the invariants listed in pool.h, and beside the pool (not in it):
+//  (4) before[p] names, for each 6-byte place p that starts a header, the header before it
+//      (kNoBefore for the first), and kNotHeader for every other place; every split and
+//      merge keeps it in step, so freeing a block finds it and its neighbour without a walk.
+//  (5) `lowest` is a header with no free block before it, so the first-fit walk starts
+//      there and takes the block the walk from the first header would take.
 #include "records/pool.h"
 
 #include <cstdint>
@@ -23,9 +28,15 @@ constexpr int16_t kFree = 0;
 constexpr int16_t kInUse = 1;
 constexpr int16_t kMarker = -1;
 
+constexpr uint32_t kPlaces = kEndMarker / kHeaderSize + 1;
+constexpr uint16_t kNotHeader = 0xFFFF;
+constexpr uint16_t kNoBefore = 0xFFFE;
+
 struct PoolState {
   alignas(16) uint8_t bytes[kPoolSize + kHeaderSize];
   bool initialised = false;
+  uint16_t before[kPlaces];
+  uint32_t lowest = 0;
 };
 PoolState pool;
 
@@ -46,10 +57,35 @@ void write_header(uint32_t header, uint32_t next, int16_t use) {
 void set_next(uint32_t header, uint32_t next) { write_header(header, next, use_of(header)); }
 void set_use(uint32_t header, int16_t use) { write_header(header, next_of(header), use); }
 
+uint16_t& before_of(uint32_t header) { return pool.before[header / kHeaderSize]; }
+
 void initialise() {
+  std::memset(pool.before, 0xFF, sizeof pool.before);
   write_header(0, kEndMarker, kFree);
   write_header(kEndMarker, kNoNext, kMarker);
+  before_of(0) = kNoBefore;
+  before_of(kEndMarker) = 0;
+  pool.lowest = 0;
   pool.initialised = true;
+}
+
+// Splits free block h into a block of n bytes in use and a free rest after it.
+void split(uint32_t h, uint32_t n) {
+  const uint32_t next = next_of(h);
+  const uint32_t rest = h + kHeaderSize + n;
+  write_header(rest, next, kFree);
+  write_header(h, rest, kInUse);
+  before_of(rest) = static_cast<uint16_t>(h);
+  before_of(next) = static_cast<uint16_t>(rest);
+}
+
+// Joins block h with the block after it.
+void join_next(uint32_t h) {
+  const uint32_t next = next_of(h);
+  const uint32_t after = next_of(next);
+  set_next(h, after);
+  before_of(next) = kNotHeader;
+  before_of(after) = static_cast<uint16_t>(h);
 }
 
 // The header of the block whose data starts at `pointer`, or kNoNext when it is none; the
@@ -60,15 +96,13 @@ uint32_t header_of(const void* pointer, uint32_t* before = nullptr) {
   const auto base = reinterpret_cast<uintptr_t>(pool.bytes);
   if (address < base + kHeaderSize || address >= base + kEndMarker) return kNoNext;
   const auto wanted = static_cast<uint32_t>(address - base - kHeaderSize);
-  uint32_t previous = kNoNext;
-  for (uint32_t h = 0; h != kEndMarker; previous = h, h = next_of(h)) {
-    if (h == wanted) {
-      if (before != nullptr) *before = previous;
-      return h;
-    }
-    if (h > wanted) break;
-  }
-  return kNoNext;
+  if (wanted % kHeaderSize != 0 || before_of(wanted) == kNotHeader) return kNoNext;
+  if (before != nullptr) *before = before_of(wanted) == kNoBefore ? kNoNext : before_of(wanted);
+  return wanted;
+}
+
+void note_free(uint32_t header) {
+  if (header < pool.lowest) pool.lowest = header;
 }
 
 uint16_t pointer_offset(const void* pointer) {
@@ -81,7 +115,7 @@ void merge_free_neighbours() {
   while (next_of(h) != kNoNext) {
     const uint32_t next = next_of(h);
     if (use_of(h) == kFree && use_of(next) == kFree) {
-      set_next(h, next_of(next));
+      join_next(h);
     } else {
       h = next;
     }
@@ -89,15 +123,17 @@ void merge_free_neighbours() {
 }
 
 void* first_fit(uint32_t n) {
-  for (uint32_t h = 0; h != kEndMarker; h = next_of(h)) {
-    const uint32_t next = next_of(h);
-    if (use_of(h) == kFree && int64_t{next} - h - 2 * kHeaderSize > n) {
-      const uint32_t rest = h + kHeaderSize + n;
-      write_header(rest, next, kFree);
-      write_header(h, rest, kInUse);
+  uint32_t first_free = kEndMarker;
+  for (uint32_t h = pool.lowest; h != kEndMarker; h = next_of(h)) {
+    if (use_of(h) != kFree) continue;
+    if (first_free == kEndMarker) first_free = h;
+    if (int64_t{next_of(h)} - h - 2 * kHeaderSize > n) {
+      split(h, n);
+      pool.lowest = first_free == h ? next_of(h) : first_free;
       return pool.bytes + h + kHeaderSize;
     }
   }
+  pool.lowest = first_free;
   return nullptr;
 }
 
@@ -122,9 +158,13 @@ void pool_free(void* pointer) {
   set_use(h, kFree);
   // Every free block was merged with its neighbours when it was freed, so only this block's
   // own neighbours can join it: the result of merging over the whole list, without the walk.
-  const uint32_t next = next_of(h);
-  if (use_of(next) == kFree) set_next(h, next_of(next));
-  if (before != kNoNext && use_of(before) == kFree) set_next(before, next_of(h));
+  if (use_of(next_of(h)) == kFree) join_next(h);
+  if (before != kNoNext && use_of(before) == kFree) {
+    join_next(before);
+    note_free(before);
+  } else {
+    note_free(h);
+  }
 }
 
 uint16_t pool_block_size(const void* pointer) {
@@ -149,7 +189,9 @@ void out_of_memory(int16_t site, uint16_t size) {
 
 void pool_mark_free_for_tests(void* pointer) {
   const uint32_t h = header_of(pointer);
-  if (h != kNoNext) set_use(h, kFree);
+  if (h == kNoNext) return;
+  set_use(h, kFree);
+  note_free(h);
 }
 
 void* pool_alloc_or_die(uint16_t size, int16_t site) {

@@ -2,13 +2,18 @@
 //
 // Invariants:
 //  (1) Every region this process holds has exactly one entry in the lock table, under every
-//      operating-system type; a lock request equal to an entry in all 72 bytes is granted
-//      without asking the system again, and one unlock releases it.
+//      operating-system type; a lock request for the region of an entry (same handle,
+//      offset and length, which make the same 72-byte lock record while the handle stays
+//      open) is granted without asking the system again, and one unlock releases it.
 //  (2) An entry exists only while the system holds the lock (type 8: the entry is the
 //      lock): a refused lock leaves no entry, and closing a handle forgets its entries,
 //      since the system drops a handle's locks with it.
-//  (3) Lock records live in the memory pool; the table never outlives the pool's blocks
-//      (pool_reset releases every lock first).
+//  (3) Under the types of the original lock table (6, 7, 8, 9, 23) each entry's 72-byte lock
+//      record lives in the memory pool, as the table's own did; the table never outlives the
+//      pool's blocks (pool_reset releases every lock first). The other types had no table:
+//      their entries take no pool memory.
+//  (4) Entries are found by their key (handle, offset, length) in the slots below `end`;
+//      no lock or unlock builds a record to compare.
 //
 // On this host the platform's byte-range lock stands for every system lock call: DOS
 // function 5Ch (types 5, 9, 19, 23), the network shell's physical-record lock (type 6) and
@@ -34,9 +39,19 @@ constexpr int kOffsetAt = 2;
 constexpr int kLengthAt = 6;
 constexpr int kNameAt = 8;   // the name fills the rest of the record
 
+struct LockKey {
+  int16_t handle;
+  int16_t length;
+  int32_t offset;
+  bool operator==(const LockKey&) const = default;
+};
+
 struct LockTable {
-  uint8_t* slots[kLockTableSize] = {};
-  int used = 0;  // slots not null
+  bool in_use[kLockTableSize] = {};
+  LockKey keys[kLockTableSize] = {};
+  uint8_t* records[kLockTableSize] = {};   // the pool's lock record, table types only
+  int used = 0;   // entries in use
+  int end = 0;    // one past the highest slot in use
 };
 LockTable table;
 
@@ -60,17 +75,16 @@ char* put_decimal(char* out, int64_t value, int width) {
 }
 
 // The record of a lock; the name is "%s%s%02d%010ld" of the open file's application,
-// company and file number and the record number (formatted by hand: every lock and unlock
-// builds one).
-void build_lock_record(uint8_t* record, int16_t handle, int32_t offset, int16_t length) {
+// company and file number and the record number.
+void build_lock_record(uint8_t* record, const LockKey& key) {
   std::memset(record, 0, kLockRecordLength);
-  std::memcpy(record + kHandleAt, &handle, sizeof handle);
-  std::memcpy(record + kOffsetAt, &offset, sizeof offset);
-  std::memcpy(record + kLengthAt, &length, sizeof length);
+  std::memcpy(record + kHandleAt, &key.handle, sizeof key.handle);
+  std::memcpy(record + kOffsetAt, &key.offset, sizeof key.offset);
+  std::memcpy(record + kLengthAt, &key.length, sizeof key.length);
   char* name = reinterpret_cast<char*>(record + kNameAt);
   int file_number = 0;
-  if (handle >= 0 && handle < kOpenFileSlots) {
-    const OpenFile& file = open_file_table()[handle];
+  if (key.handle >= 0 && key.handle < kOpenFileSlots) {
+    const OpenFile& file = open_file_table()[key.handle];
     const size_t application = strnlen(file.application, 4);
     std::memcpy(name, file.application, application);
     name += application;
@@ -80,29 +94,21 @@ void build_lock_record(uint8_t* record, int16_t handle, int32_t offset, int16_t 
     file_number = file.file_number;
   }
   name = put_decimal(name, file_number, 2);
-  put_decimal(name, offset / length, 10);
+  put_decimal(name, key.offset / key.length, 10);
 }
 
-int16_t record_handle(const uint8_t* record) {
-  int16_t handle;
-  std::memcpy(&handle, record + kHandleAt, sizeof handle);
-  return handle;
-}
-
-// The search ends after the last entry in use: a process holds few locks at a time.
-int find_entry(const uint8_t* record) {
-  for (int i = 0, seen = 0; i < kLockTableSize && seen < table.used; ++i) {
-    if (table.slots[i] == nullptr) continue;
-    ++seen;
-    if (std::memcmp(table.slots[i], record, kLockRecordLength) == 0) return i;
-  }
+int find_entry(const LockKey& key) {
+  for (int i = 0; i < table.end; ++i)
+    if (table.in_use[i] && table.keys[i] == key) return i;
   return -1;
 }
 
 void remove_entry(int slot) {
-  pool_free(table.slots[slot]);
-  table.slots[slot] = nullptr;
+  if (table.records[slot] != nullptr) pool_free(table.records[slot]);
+  table.records[slot] = nullptr;
+  table.in_use[slot] = false;
   --table.used;
+  while (table.end > 0 && !table.in_use[table.end - 1]) --table.end;
 }
 
 // Types whose locks the system keeps in the table of the original design; their failures
@@ -120,26 +126,31 @@ int16_t region_lock(int16_t handle, int32_t offset, int16_t length) {
     succeed();
     return 0;
   }
-  uint8_t record[kLockRecordLength];
-  build_lock_record(record, handle, offset, length);
-  if (find_entry(record) >= 0) {
+  const LockKey key{handle, length, offset};
+  if (find_entry(key) >= 0) {
     succeed();
     return 0;
   }
   int slot = 0;
-  while (slot < kLockTableSize && table.slots[slot] != nullptr) ++slot;
+  while (slot < table.end && table.in_use[slot]) ++slot;
   if (slot == kLockTableSize) {
     platform::set_last_error(EDEADLOCK, 0);
     return -1;
   }
-  auto* block = static_cast<uint8_t*>(pool_alloc(kLockRecordLength));
-  if (block == nullptr) {
-    platform::set_last_error(EDEADLOCK, 0);
-    return -1;
+  uint8_t* record = nullptr;
+  if (table_type()) {
+    record = static_cast<uint8_t*>(pool_alloc(kLockRecordLength));
+    if (record == nullptr) {
+      platform::set_last_error(EDEADLOCK, 0);
+      return -1;
+    }
+    build_lock_record(record, key);
   }
-  std::memcpy(block, record, kLockRecordLength);
-  table.slots[slot] = block;
+  table.in_use[slot] = true;
+  table.keys[slot] = key;
+  table.records[slot] = record;
   ++table.used;
+  if (slot == table.end) ++table.end;
   if (os_type != 8 && platform::dos_lock(handle, offset, length) != 0) {
     const int dos_error = platform::last_dos_error();
     // The network shell reports 253 for a lock it grants.
@@ -158,9 +169,7 @@ int16_t region_unlock(int16_t handle, int32_t offset, int16_t length) {
     succeed();
     return 0;
   }
-  uint8_t record[kLockRecordLength];
-  build_lock_record(record, handle, offset, length);
-  const int slot = find_entry(record);
+  const int slot = find_entry(LockKey{handle, length, offset});
   if (slot >= 0) remove_entry(slot);
   const bool failed = os_type != 8 && platform::dos_unlock(handle, offset, length) != 0 && !table_type();
   // A failure report kept back while a header was held is shown once the last one is free.
@@ -171,41 +180,27 @@ int16_t region_unlock(int16_t handle, int32_t offset, int16_t length) {
 }
 
 void release_all_locks() {
-  for (int i = 0; i < kLockTableSize; ++i) {
-    if (table.slots[i] == nullptr) continue;
-    const uint8_t* record = table.slots[i];
-    int32_t offset;
-    int16_t length;
-    std::memcpy(&offset, record + kOffsetAt, sizeof offset);
-    std::memcpy(&length, record + kLengthAt, sizeof length);
-    region_unlock(record_handle(record), offset, length);
+  for (int i = table.end - 1; i >= 0; --i) {
+    if (!table.in_use[i]) continue;
+    const LockKey key = table.keys[i];
+    region_unlock(key.handle, key.offset, key.length);
   }
 }
 
 void forget_handle_locks(int16_t handle) {
-  for (int i = 0; i < kLockTableSize; ++i) {
-    if (table.slots[i] != nullptr && record_handle(table.slots[i]) == handle) remove_entry(i);
-  }
+  for (int i = table.end - 1; i >= 0; --i)
+    if (table.in_use[i] && table.keys[i].handle == handle) remove_entry(i);
 }
 
 void clear_lock_table() { table = LockTable{}; }
 
 bool holds_header_lock() {
-  for (int i = 0, seen = 0; i < kLockTableSize && seen < table.used; ++i) {
-    if (table.slots[i] == nullptr) continue;
-    ++seen;
-    int32_t offset;
-    std::memcpy(&offset, table.slots[i] + kOffsetAt, sizeof offset);
-    if (offset == 0) return true;
-  }
+  for (int i = 0; i < table.end; ++i)
+    if (table.in_use[i] && table.keys[i].offset == 0) return true;
   return false;
 }
 
-int lock_table_count() {
-  int count = 0;
-  for (const uint8_t* slot : table.slots) count += slot != nullptr;
-  return count;
-}
+int lock_table_count() { return table.used; }
 
 void retry_pause() {
   constexpr int kShortest = 200;    // microseconds

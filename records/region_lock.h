@@ -3,8 +3,10 @@
 // that it always recognises a region it already holds: a second lock of such a region is
 // granted at once and adds no entry; one unlock releases it.
 //
-// Lock record (72 bytes): handle (2), byte offset (4), length (2), name "%s%s%02d%010ld"
-// from application, company and file number of the open file and the record number.
+// Under the types of the original lock table (6, 7, 8, 9, 23) each entry keeps its lock
+// record in the memory pool (72 bytes): handle (2), byte offset (4), length (2), name
+// "%s%s%02d%010ld" from application, company and file number of the open file and the
+// record number. Under the others the entry takes no pool memory.
 #pragma once
 #include <cstdint>
 

@@ -84,6 +84,81 @@ TEST_F(PoolTest, FreedNeighboursMergeInAnyOrder) {
   }
 }
 
+// The pool as the walk over its whole list would carve it: blocks by offset, first fit from
+// the first block with the strict comparison, neighbours merged on a free and all free
+// neighbours merged before the second pass.
+class WalkingPool {
+ public:
+  WalkingPool() { blocks_.push_back({0, kPoolSize, false}); }
+  long alloc(uint16_t size) {
+    const uint32_t n = (uint32_t{size} + 5) / 6 * 6;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < blocks_.size(); ++i) {
+        Block& b = blocks_[i];
+        if (!b.used && b.end - b.start - 12 > static_cast<long>(n)) {
+          const Block rest{b.start + 6 + static_cast<long>(n), b.end, false};
+          b.end = rest.start;
+          b.used = true;
+          blocks_.insert(blocks_.begin() + static_cast<long>(i) + 1, rest);
+          return blocks_[i].start;
+        }
+      }
+      for (size_t i = 0; i + 1 < blocks_.size();) {
+        if (!blocks_[i].used && !blocks_[i + 1].used) {
+          blocks_[i].end = blocks_[i + 1].end;
+          blocks_.erase(blocks_.begin() + static_cast<long>(i) + 1);
+        } else {
+          ++i;
+        }
+      }
+    }
+    return -1;
+  }
+  void free(long start) {
+    size_t i = 0;
+    while (blocks_[i].start != start) ++i;
+    blocks_[i].used = false;
+    if (i + 1 < blocks_.size() && !blocks_[i + 1].used) {
+      blocks_[i].end = blocks_[i + 1].end;
+      blocks_.erase(blocks_.begin() + static_cast<long>(i) + 1);
+    }
+    if (i > 0 && !blocks_[i - 1].used) {
+      blocks_[i - 1].end = blocks_[i].end;
+      blocks_.erase(blocks_.begin() + static_cast<long>(i));
+    }
+  }
+
+ private:
+  struct Block {
+    long start, end;   // header offsets of this block and the next
+    bool used;
+  };
+  std::vector<Block> blocks_;
+};
+
+TEST_F(PoolTest, CarvesExactlyAsTheWalkOverTheWholeListWould) {
+  WalkingPool model;
+  std::vector<std::pair<uint8_t*, long>> held;
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  uint8_t* const base = static_cast<uint8_t*>(pool_alloc(0)) - 6;
+  pool_free(base + 6);
+  for (int step = 0; step < 40000; ++step) {
+    if (held.empty() || next() % 100 < 55) {
+      const auto size = static_cast<uint16_t>(next() % 100 < 90 ? next() % 2000 : next() % 20000);
+      auto* block = static_cast<uint8_t*>(pool_alloc(size));
+      const long expected = model.alloc(size);
+      ASSERT_EQ(block == nullptr ? -1 : block - 6 - base, expected) << "step " << step << " size " << size;
+      if (block != nullptr) held.emplace_back(block, expected);
+    } else {
+      const size_t victim = next() % held.size();
+      pool_free(held[victim].first);
+      model.free(held[victim].second);
+      held.erase(held.begin() + static_cast<long>(victim));
+    }
+  }
+}
+
 TEST_F(PoolTest, ResetFreesEverything) {
   void* first = pool_alloc(kLargest);
   ASSERT_NE(first, nullptr);
