@@ -134,6 +134,9 @@ struct Handle {
   // A second open file description of the same file, opened at the first guarded transfer,
   // whose locks guard transfers without touching the handle's own; -1 until then.
   int guard_fd = -1;
+  // Opened deny-all: no other open file of it can exist, so neither its transfers nor its
+  // locks can meet another's lock, and they go without guard or lock call.
+  bool alone = false;
   // The area of the file that every lock on it lies in, as declared by dos_confine_locks;
   // empty (start == end) when nothing was declared.
   int64_t locks_start = 0;
@@ -169,9 +172,10 @@ int16_t lowest_free_handle() {
   return -1;
 }
 
-int16_t take_handle(Kind kind, int fd, int child_pid) {
+int16_t take_handle(Kind kind, int fd, int child_pid, bool alone = false) {
   int16_t h = lowest_free_handle();
   handles.slot[h] = Handle{kind, fd, 0, child_pid, {}};
+  handles.slot[h].alone = alone;
   return h;
 }
 
@@ -234,7 +238,7 @@ int set_lock(int fd, short type, int64_t offset, int64_t length) {
 // for a read, write locks for a write), so no station takes a lock there meanwhile, and a
 // range another station holds is refused (EACCES) before anything moves.
 bool needs_guard(const Handle& h, int64_t offset, int64_t length) {
-  return !h.held.covers(offset, length) && !h.outside_lock_area(offset, length);
+  return !h.alone && !h.held.covers(offset, length) && !h.outside_lock_area(offset, length);
 }
 
 void release_guard(Handle& h, int64_t offset, int64_t length) {
@@ -301,7 +305,7 @@ int16_t dos_create(const char* name) {
     close(fd);
     return -1;
   }
-  return take_handle(Kind::file, fd, -1);
+  return take_handle(Kind::file, fd, -1, true);
 }
 
 int16_t dos_open(const char* name, Share share) {
@@ -310,7 +314,7 @@ int16_t dos_open(const char* name, Share share) {
   if (lowest_free_handle() < 0) return no_handle_left();
   int fd = open_shared(host_file_name(name), 0, share);
   if (fd < 0) return -1;
-  return take_handle(Kind::file, fd, -1);
+  return take_handle(Kind::file, fd, -1, share == Share::deny_all);
 }
 
 int16_t dos_open_device(const char* path) {
@@ -453,11 +457,11 @@ static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, s
     // Forgotten first, so that even a failed unlock leaves no region counted held.
     h->held.remove(offset, length);
     struct flock lock = range_lock(F_UNLCK, offset, length);
-    return static_cast<int16_t>(fcntl(h->fd, F_OFD_SETLK, &lock) == 0 ? 0 : fail(errno));
+    return static_cast<int16_t>(h->alone || fcntl(h->fd, F_OFD_SETLK, &lock) == 0 ? 0 : fail(errno));
   }
   // A lock of this handle outside the declared area shows the declaration wrong: it ends.
   if (h->outside_lock_area(offset, length)) h->locks_start = h->locks_end = 0;
-  if (set_lock(h->fd, F_WRLCK, offset, length) != 0) return -1;
+  if (!h->alone && set_lock(h->fd, F_WRLCK, offset, length) != 0) return -1;
   h->held.add(offset, length);
   return 0;
 }

@@ -26,9 +26,12 @@
 //  (5) The handle keeps the regions its locks and unlocks leave held, exactly; closing it
 //      forgets them. A lock or unlock the set has no room to follow (64 separate regions
 //      of one handle) is refused (EDEADLK, DOS error 36).
-//  (6) Each handle keeps its own file position; reads and writes use pread/pwrite, so a
+//  (6) A handle opened deny-all (dos_create, dos_open with Share::deny_all) is the file's
+//      only open file: its transfers need no guard and its locks and unlocks no system call
+//      (the held set follows them all the same).
+//  (7) Each handle keeps its own file position; reads and writes use pread/pwrite, so a
 //      guarded transfer costs three system calls (guard, transfer, release), and one
-//      inside a region the handle holds.
+//      inside a region the handle holds or on a handle opened deny-all.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -80,9 +83,10 @@ int32_t dos_peek(int16_t handle, void* buffer, uint32_t length);
 // Gives the new position or -1 (EINVAL before the start). Devices stay at 0.
 int64_t dos_seek(int16_t handle, int64_t offset, int whence);
 // Region lock and unlock of [offset, offset + length) at once, never waiting, one system
-// call each. Give 0 or -1 (EACCES with DOS error 33 when another open file holds an
-// overlapping lock; EINVAL for a handle that is no data file; EDEADLK as invariant (5)
-// says). A lock the handle already holds is granted again; a length of 0 locks nothing.
+// call each (none on a handle opened deny-all). Give 0 or -1 (EACCES with DOS error 33 when
+// another open file holds an overlapping lock; EINVAL for a handle that is no data file;
+// EDEADLK as invariant (5) says). A lock the handle already holds is granted again; a
+// length of 0 locks nothing.
 int16_t dos_lock(int16_t handle, int64_t offset, int64_t length);
 int16_t dos_unlock(int16_t handle, int64_t offset, int64_t length);
 // Declares that every process locks the handle's file only within [offset, offset +

@@ -64,7 +64,7 @@ int add(Args& args, const std::string& app, const std::string& data) {
   std::string failed;
   int16_t rc = create_company(dict, company, failed);
   CompanyFiles files;
-  if (rc == 0) rc = files.open(dict, app, company.number, failed);
+  if (rc == 0) rc = files.open(dict, app, company.number, failed, true);
   Diagnostics diag;
   if (rc == 0) rc = write_header_settings(files, dict, company.header, diag);
   if (!report(diag) || rc != 0) {

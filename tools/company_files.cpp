@@ -120,14 +120,14 @@ int16_t create_company(const Dictionary& dict, const CompanyDef& company, std::s
 }
 
 int16_t CompanyFiles::open(const Dictionary& dict, const std::string& app, const std::string& co,
-                           std::string& failed) {
+                           std::string& failed, bool exclusive) {
   close();
   application = app;
   company = co;
   handles.fill(-1);
   list.clear();
   for (const FileDef& f : dict.files)
-    list.push_back(FileListEntry{static_cast<int16_t>(-f.number), 0, 0, &handles[f.number]});
+    list.push_back(FileListEntry{static_cast<int16_t>(-f.number), 0, exclusive ? uint8_t{1} : uint8_t{0}, &handles[f.number]});
   list.push_back(FileListEntry{0, 0, 0, nullptr});
   if (open_file_list(app.c_str(), co.c_str(), list.data()) == 0) return 0;
   const OpenListFailure& why = last_open_failure();

@@ -33,10 +33,12 @@ struct CompanyFiles {
   std::string application, company;
   std::vector<FileListEntry> list;
   std::array<int16_t, 100> handles{};
-  // Opens every file of the dictionary. Gives 0, or the result of the failed open with
+  // Opens every file of the dictionary, shared, or deny-all when `exclusive` (a company
+  // being built, which no station may use meanwhile: its transfers and locks then need no
+  // system call for other stations). Gives 0, or the result of the failed open with
   // `failed` naming the file.
   int16_t open(const Dictionary& dict, const std::string& application, const std::string& company,
-               std::string& failed);
+               std::string& failed, bool exclusive = false);
   int16_t handle(int file) const { return file > 0 && file < 100 ? handles[file] : -1; }
   void close();
   ~CompanyFiles() { close(); }

@@ -18,14 +18,22 @@ int16_t create(const std::string& path, int16_t& handle) {
   return fs_create(name.data(), 1, &handle);
 }
 
-// Writes `records` (0 first) padded to `length`, then closes.
+// Writes `records` (0 first) padded to `length`, as many records to a transfer as one takes
+// (a file of free slots is written in blocks, not slot by slot), then closes.
 int16_t write_file(const std::string& path, int length, std::vector<std::string>& records) {
   int16_t handle = -1;
   int16_t rc = create(path, handle);
   if (rc != 0) return rc;
-  for (size_t i = 0; i < records.size() && rc == 0; ++i) {
-    records[i].resize(length, '\0');
-    rc = fs_write(records[i].data(), static_cast<int32_t>(i), static_cast<int16_t>(length), handle);
+  const size_t per_block = std::max(1, INT16_MAX / length);
+  std::string block;
+  for (size_t first = 0; first < records.size() && rc == 0; first += per_block) {
+    block.clear();
+    for (size_t i = first; i < records.size() && i < first + per_block; ++i) {
+      records[i].resize(length, '\0');
+      block += records[i];
+    }
+    rc = fs_seek(handle, static_cast<int32_t>(first * length));
+    if (rc == 0) rc = fs_write(block.data(), -1, static_cast<int16_t>(block.size()), handle);
   }
   int16_t closed = fs_close(handle);
   return rc != 0 ? rc : closed;

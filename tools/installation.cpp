@@ -71,7 +71,7 @@ bool build(const Sources& src, bool demo, const std::map<int, std::string>& buil
     std::string failed;
     if ((rc = create_company(dict, c, failed)) != 0) return fail("cannot create company " + c.application + c.number, rc, failed);
     CompanyFiles files;
-    if ((rc = files.open(dict, c.application, c.number, failed)) != 0)
+    if ((rc = files.open(dict, c.application, c.number, failed, true)) != 0)
       return fail("cannot open the files of " + c.application + c.number, rc, failed);
     Diagnostics diag;
     rc = write_header_settings(files, dict, c.header, diag);

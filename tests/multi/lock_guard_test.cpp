@@ -147,6 +147,7 @@ TEST_F(LockGuardTest, AWriteWithoutALockNeverLandsInsideAnotherStationsLock) {
         c.wrong += std::memcmp(bytes, own.data(), kRecord) != 0;
       }
       dos_unlock(h, kRecord, kRecord);
+      sched_yield();   // a moment free, for the station without a lock
     }
     return c;
   };
