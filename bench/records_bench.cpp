@@ -1,10 +1,12 @@
 // The record layer beside its floor and SQLite, in one run on one file system: keyed add
 // with index upkeep, keyed search, read without waiting, write of a changed key and delete
-// over a file of n records; then keyed adds from 1, 2, 4 and 8 processes at once. Reports
-// operations per second, the ratios to the floor and to SQLite, and (strace installed) the
-// system calls per operation; for the processes the total rate, the p99 and the longest add.
+// over a file of n records; then keyed adds from 1, 2, 4 and 8 processes at once, the same
+// number of adds in all (so that every crowd fills the file to the same size and the index
+// to the same height). Reports operations per second, the ratios to the floor and to SQLite,
+// and (strace installed) the system calls per operation; for the processes the total rate,
+// the p99 and the longest add.
 //
-//   bench_records [records ...] [--adds-per-process n]      the report (10000 100000, 5000)
+//   bench_records [records ...] [--crowd-adds n]      the report (10000 100000, 40000)
 //   bench_records --count <program> <op> <dir> <records> <n>  n operations (for the counting)
 #include <fcntl.h>
 #include <stdlib.h>
@@ -298,10 +300,10 @@ int main(int argc, char** argv) {
   using namespace records_bench;
   if (argc == 7 && std::strcmp(argv[1], "--count") == 0) return count_main(argv);
   std::vector<int32_t> sizes;
-  int32_t adds = 5000;
+  int32_t crowd_adds = 40000;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--adds-per-process") == 0 && i + 1 < argc) {
-      adds = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--crowd-adds") == 0 && i + 1 < argc) {
+      crowd_adds = std::atoi(argv[++i]);
     } else {
       sizes.push_back(std::atoi(argv[i]));
     }
@@ -312,12 +314,12 @@ int main(int argc, char** argv) {
     figures.push_back(measure(argv[0], records));
     print_figures(records, figures.back());
   }
-  std::printf("\nkeyed adds from several processes at once, %d each\n", adds);
+  std::printf("\nkeyed adds from several processes at once, %d in all\n", crowd_adds);
   std::printf("%-9s %10s %9s %9s %9s\n", "stations", "adds/s", "x one", "p99 us", "max us");
   Crowd one;
   Crowd eight;
   for (int stations : {1, 2, 4, 8}) {
-    const Crowd c = crowd(stations, adds);
+    const Crowd c = crowd(stations, crowd_adds / stations);
     if (stations == 1) one = c;
     if (stations == 8) eight = c;
     std::printf("%-9d %10.0f %9.2f %9.0f %9.0f\n", stations, c.rate, c.rate / one.rate, c.p99_us, c.max_us);
@@ -328,13 +330,13 @@ int main(int argc, char** argv) {
     const char* text;
     bool met;
   } goals[] = {
-      {"add >= 0.8 x floor", f.rate[0][ADD] >= 0.8 * f.rate[1][ADD]},
+      {"add >= 0.85 x floor", f.rate[0][ADD] >= 0.85 * f.rate[1][ADD]},
       {"add >= 1.0 x sqlite", f.rate[0][ADD] >= f.rate[2][ADD]},
       {"search >= 0.85 x floor", f.rate[0][SEARCH] >= 0.85 * f.rate[1][SEARCH]},
       {"search >= 1.0 x sqlite", f.rate[0][SEARCH] >= f.rate[2][SEARCH]},
       {"read >= 0.8 x floor", f.rate[0][READ] >= 0.8 * f.rate[1][READ]},
-      {"read >= 2.5 x sqlite", f.rate[0][READ] >= 2.5 * f.rate[2][READ]},
-      {"read 2 calls", f.calls[0][READ] < 0 || f.calls[0][READ] <= 2.01},
+      {"read >= 1.8 x sqlite", f.rate[0][READ] >= 1.8 * f.rate[2][READ]},
+      {"read 3 calls (guarded)", f.calls[0][READ] < 0 || f.calls[0][READ] <= 3.01},
       {"8 stations >= 0.9 x one", eight.rate >= 0.9 * one.rate},
       {"8 stations p99 <= 1 ms", eight.p99_us <= 1000},
       {"8 stations max <= 20 ms", eight.max_us <= 20000},

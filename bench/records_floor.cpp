@@ -1,8 +1,9 @@
 // The floor of the record-layer benchmark: for each operation exactly the system calls the
 // on-disk design needs, over files of the engine's layout, with no tree logic. A data-file
-// transfer inside a region the program holds locked goes without a lock check; every other
-// one is checked first (F_OFD_GETLK), as the mandatory-lock rule asks. An index file is
-// locked only at its header, so its nodes are read and written unchecked. The index descent
+// transfer inside a region the program holds locked goes unguarded; every other one is
+// guarded for its length by a read lock on a second open file description (lock, transfer,
+// unlock), as the mandatory-lock rule asks. An index file is locked only at its header, so
+// its nodes are read and written unguarded. The index descent
 // reads the root and then nodes picked by hash among those in use, as many as the engine's
 // height, and writes back the leaf; splits, merges and rotations are left out.
 //
@@ -10,8 +11,8 @@
 //            index insert, write header, unlock header, unlock slot        8 + index
 //   index    lock header, read header, per level a read, (update: write the leaf), unlock
 //            header                                                  3 + height (+ 1)
-//   search   index search, check + read the record
-//   read     check + read
+//   search   index search, guarded read of the record
+//   read     guarded read: lock, read, unlock                                3
 //   change   lock record, read, write, index delete, index insert, unlock record
 //   delete   lock record, read it, lock header, read header, write the free mark, write
 //            header, unlock header, unlock record, index delete
@@ -48,8 +49,9 @@ class Floor : public Program {
 
   void open(const std::string& directory) override {
     data_ = ::open((directory + "FLOOR.DAT").c_str(), O_RDWR | O_CLOEXEC);
+    guard_ = ::open((directory + "FLOOR.DAT").c_str(), O_RDWR | O_CLOEXEC);
     index_ = ::open((directory + "FLOOR.IDX").c_str(), O_RDWR | O_CLOEXEC);
-    if (data_ < 0 || index_ < 0) die(name(), "open", 0);
+    if (data_ < 0 || guard_ < 0 || index_ < 0) die(name(), "open", 0);
     uint8_t header[kIndexHeaderBytes];
     get(index_, header, sizeof header, 0);
     std::memcpy(&shape_, header, sizeof shape_);
@@ -57,6 +59,7 @@ class Floor : public Program {
 
   void close() override {
     ::close(data_);
+    ::close(guard_);
     ::close(index_);
   }
 
@@ -86,8 +89,9 @@ class Floor : public Program {
 
   void read(int32_t record) override {
     const int64_t at = int64_t{record} * kRecordLength;
-    check(data_, F_RDLCK, at, kRecordLength);
+    lock(guard_, F_RDLCK, at, kRecordLength);
     get(data_, buffer_, kRecordLength, at);
+    lock(guard_, F_UNLCK, at, kRecordLength);
   }
 
   void change_key(int32_t record, const std::string& code) override {
@@ -152,11 +156,6 @@ class Floor : public Program {
     if (fcntl(fd, F_OFD_SETLK, &range) != 0) die(name(), "lock", at);
   }
 
-  void check(int fd, short type, int64_t at, int64_t length) {
-    struct flock range = range_of(type, at, length);
-    if (fcntl(fd, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK) die(name(), "check", at);
-  }
-
   void get(int fd, void* buffer, size_t length, int64_t at) {
     if (pread(fd, buffer, length, at) != static_cast<ssize_t>(length)) die(name(), "read", at);
   }
@@ -182,6 +181,7 @@ class Floor : public Program {
   }
 
   int data_ = -1;
+  int guard_ = -1;   // the data file's second open file description, for the guards
   int index_ = -1;
   TreeShape shape_;
   uint8_t buffer_[kRecordLength];
