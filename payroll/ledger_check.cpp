@@ -23,12 +23,17 @@ constexpr int16_t kLedgerAccounts = 1;
 void open_ledger(LedgerLink& link) {
   link = LedgerLink{};
   if (!ledger_link_active()) return;
-  // Entries marked optional, so that a failure comes back here and the ledger company can be
-  // named; the program cannot check its accounts without it.
+  // Entries marked optional and the file's own message held back, so that a failure comes
+  // back here and the message names the ledger company; the program cannot check its
+  // accounts without it.
   FileListEntry list[] = {{-kLedgerAccounts, 1, 0, &link.accounts},
                           {-GL_ACCOUNT_INDEX, 1, 0, &link.index},
                           {0, 0, 0, nullptr}};
-  if (open_file_list(kLedgerApplication, payroll_control().gl_company, list) == 0) return;
+  const uint8_t hold = message_hold;
+  message_hold = 1;
+  const int16_t opened = open_file_list(kLedgerApplication, payroll_control().gl_company, list);
+  message_hold = hold;
+  if (opened == 0) return;
   close_file_list(list);
   show_message(0, MSG_LEDGER_MISSING, payroll_control().gl_company);
   char menu[] = "P00";

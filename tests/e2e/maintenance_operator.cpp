@@ -78,6 +78,40 @@ bool Operator::confirm(const std::string& answer, Pos then) {
   return t.wait_gone("ARE YOU SURE") && at(then);
 }
 
+bool Operator::delete_with(const std::string& code, Pos key) {
+  t.type("D");
+  t.key(Key::Return);
+  if (!t.wait_for_row(22, "Enter Company 01's Authorization For Delete:")) return false;
+  t.type(code);
+  t.key(Key::Return);
+  return at(key);
+}
+
+bool Operator::select(const std::string& key, int row, const std::string& text) {
+  t.type(key);
+  t.key(Key::Return);
+  return t.wait_for_row(row, text);
+}
+
+bool Operator::help(const std::string& title, Pos back) {
+  t.key(Key::F1);
+  if (!t.wait_for(title)) return false;
+  t.type(" ");
+  return t.wait_gone(title) && (back.row < 0 || at(back));
+}
+
+bool Operator::help_on_each(const std::vector<std::pair<Pos, std::string>>& fields,
+                            const std::string& key) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!help(fields[i].second, fields[i].first)) {
+      ADD_FAILURE() << "no help " << fields[i].second;
+      return false;
+    }
+    if (i + 1 < fields.size() && !enter(i == 0 ? key : "", fields[i + 1].first)) return false;
+  }
+  return true;
+}
+
 bool Operator::back_to(const std::string& bar) {
   t.key(Key::Up);
   return t.wait_until([&] { return t.row(22).rfind(bar, 0) == 0; });

@@ -51,6 +51,17 @@ class Operator {
   bool refused(const std::string& text, const std::string& shown, Pos then);
   // Answers the confirmation (which must come) and waits for the field at `then`.
   bool confirm(const std::string& answer, Pos then);
+  // Picks Delete and gives company 01's authorization code (`code`); true at `key`.
+  bool delete_with(const std::string& code, Pos key);
+  // Types `key` and RTN; true when row `row` shows `text` (the record selected).
+  bool select(const std::string& key, int row, const std::string& text);
+  // F1: true when the help text titled `title` opens, and once a key closed it, the entry
+  // goes on at `back` (row below 0: wherever it was).
+  bool help(const std::string& title, Pos back);
+  // From the key field of a Change: F1 at each field of `fields` in entry order, RTN on to
+  // the next (the key typed at the first); true when every help text came.
+  bool help_on_each(const std::vector<std::pair<Pos, std::string>>& fields,
+                    const std::string& key);
   // Up Arrow out of the key field; true when row 22 reads `bar` from its start.
   bool back_to(const std::string& bar);
   // The field's text without blanks at its ends.

@@ -68,9 +68,7 @@ bool back_to_kinds(Operator& op) {
 // Shows a code in selection; true when the description reads `description` and the key
 // field is entered again.
 bool shows(Operator& op, const std::string& key, const std::string& description) {
-  op.t.type(key);
-  op.t.key(Key::Return);
-  return op.t.wait_for_row(kDescription.row, description) && op.at(kKey);
+  return op.select(key, kDescription.row, description) && op.at(kKey);
 }
 
 // RTN on an empty key, again and again: true when the codes come in the order of
@@ -162,15 +160,8 @@ TEST_F(WcUnionCodes, WorkersCompCodesAreAddedFoundBrowsedChangedAndDeleted) {
 
   // Delete 9015 with the authorization; then it is not on file.
   ASSERT_SCREEN(op.t, op.back_to(kActionBar));
-  op.t.type("D");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Enter Company 01's Authorization For Delete:"));
-  op.t.type("4321");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, op.at(kKey));
-  op.t.type("9015");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, op.t.wait_for_row(kDescription.row, "Janitorial"));
+  ASSERT_SCREEN(op.t, op.delete_with("4321", kKey));
+  ASSERT_SCREEN(op.t, op.select("9015", kDescription.row, "Janitorial"));
   ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
   EXPECT_EQ(count_code("9015"), 0);
   ASSERT_SCREEN(op.t, op.refused("9015", "0/33E-Not on file.", kKey));
@@ -351,18 +342,12 @@ TEST_F(WcUnionCodes, HoursHeldAsMinutesAreEnteredAsClockTimes) {
 TEST_F(WcUnionCodes, EveryFieldOfBothKindsHasHelp) {
   install();
   Operator op(*inst, 0, kProgram);
-  auto help = [&](const std::string& title, Pos back) {
-    op.t.key(Key::F1);
-    if (!op.t.wait_for(title)) return false;
-    op.t.type(" ");
-    return op.t.wait_gone(title) && (back.row < 0 || op.at(back));
-  };
   ASSERT_SCREEN(op.t, op.open(5, kKindBar));
-  ASSERT_SCREEN(op.t, help("5  WORKERS' COMPENSATION / UNION CODES", {-1, -1}));
+  ASSERT_SCREEN(op.t, op.help("5  WORKERS' COMPENSATION / UNION CODES", {-1, -1}));
   const struct Kind {
     const char* name;
     const char* key;   // a code on file
-    std::vector<std::pair<Pos, const char*>> fields;
+    std::vector<std::pair<Pos, std::string>> fields;
   } kinds[] = {
       {"Workers' Comp.", "8810",
        {{kKey, "WORKERS' COMP. CODE"}, {kDescription, "DESCRIPTION"},
@@ -380,12 +365,7 @@ TEST_F(WcUnionCodes, EveryFieldOfBothKindsHasHelp) {
   for (const Kind& kind : kinds) {
     ASSERT_SCREEN(op.t, pick_kind(op, kind.name));
     ASSERT_SCREEN(op.t, op.choose("Change", kKey));
-    for (size_t i = 0; i < kind.fields.size(); ++i) {
-      ASSERT_SCREEN(op.t, help(kind.fields[i].second, kind.fields[i].first)) << kind.fields[i].second;
-      if (i + 1 < kind.fields.size()) {
-        ASSERT_SCREEN(op.t, op.enter(i == 0 ? kind.key : "", kind.fields[i + 1].first));
-      }
-    }
+    ASSERT_SCREEN(op.t, op.help_on_each(kind.fields, kind.key));
     op.t.key(Key::Return);
     ASSERT_SCREEN(op.t, op.confirm("N", kDescription));
     op.t.key(Key::Up);
