@@ -39,6 +39,7 @@ struct GoldenScreen {
 constexpr const char* kModuleMenu = "Select- Quit,Help,Date,New,#:";
 constexpr const char* kPayTypeBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
 constexpr const char* kPayTypeListBar = "Select- Quit,Print:";
+constexpr const char* kCodeKindBar = "Select- Quit,Workers' Comp.,Union:";
 
 const std::vector<GoldenScreen> kScreens = {
     {"module_menu", "QPAY0002", {{"", kModuleMenu}}},
@@ -47,6 +48,19 @@ const std::vector<GoldenScreen> kScreens = {
      "QPAY0002",
      {{"", kModuleMenu}, {"1{Return}", kPayTypeBar}, {"V{Return}", "View Selected."},
       {"1{Return}", "Regular Hourly"}}},
+    {"deduction_types_view",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"3{Return}", kPayTypeBar}, {"V{Return}", "View Selected."},
+      {"6{Return}", "Health Insurance"}}},
+    {"wc_union_codes", "QPAY0002", {{"", kModuleMenu}, {"5{Return}", kCodeKindBar}}},
+    {"wc_codes_view",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"5{Return}", kCodeKindBar}, {"W{Return}", kPayTypeBar},
+      {"V{Return}", "View Selected."}, {"8810{Return}", "Clerical Office"}}},
+    {"union_codes_view",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"5{Return}", kCodeKindBar}, {"U{Return}", kPayTypeBar},
+      {"V{Return}", "View Selected."}, {"1{Return}", "Carpenters Local 1"}}},
     {"pay_type_list", "QPAY0002", {{"", kModuleMenu}, {"7{Return}", kPayTypeListBar}}},
     {"pay_type_list_print",
      "QPAY0002",
