@@ -155,7 +155,10 @@ int16_t enter_code(KeyedFile& file) {
   for (;;) {
     clear_record_part(PART_DATA, file.handle);
     int16_t state = 0;
-    if (enter_screen(static_cast<int16_t>(-file.key_screen), 0, &state) == STEP_BACK) {
+    const bool keep = file.keep_shown_key;
+    file.keep_shown_key = false;
+    const auto screen = static_cast<int16_t>(keep ? file.key_screen : -file.key_screen);
+    if (enter_screen(screen, 0, &state) == STEP_BACK) {
       file.clear_screens();
       return STEP_BACK;
     }
@@ -195,6 +198,7 @@ int16_t select_keyed(KeyedFile& file, bool lock, int32_t* record) {
   for (;;) {
     if (enter_code(file) == STEP_BACK) return STEP_BACK;
     const bool browsing = blank(file.key_text);
+    file.browsed = browsing;
     int32_t found;
     if (browsing) {
       if (file.previous.empty()) file.previous.assign(key.size(), 0);
@@ -207,6 +211,7 @@ int16_t select_keyed(KeyedFile& file, bool lock, int32_t* record) {
       const int16_t refused = code_of(file, false, code.data(), &whole);
       if (refused != 0) {
         show_message(0, refused, "");
+        file.clear_screens();
         continue;
       }
       found = whole ? find_exact(file, code.data(), key.data())
@@ -294,11 +299,14 @@ void delete_keyed(KeyedFile& file) {
   for (;;) {
     int32_t record = 0;
     if (select_keyed(file, true, &record) == STEP_BACK) return;
+    // Without the question a browsed record would go unseen: it is shown for RTN first.
+    const bool shown_only = file.browsed && !sure_mode();
     // A failed delete was reported by the record operation.
-    if (confirmed()) record_op(PART_DATA, &record, file.handle, 'D');
+    if (!shown_only && confirmed()) record_op(PART_DATA, &record, file.handle, 'D');
     const int16_t released = unlock_record(record, file.handle);
     if (released != 0) show_message(0, released, "");
-    file.clear_screens();
+    file.keep_shown_key = shown_only;
+    if (!shown_only) file.clear_screens();
   }
 }
 

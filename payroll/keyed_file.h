@@ -53,6 +53,8 @@ struct KeyedFile {
   void (*display_record)();  // shows the record read into area 2 (the key field is shown)
   int16_t key_buffer;        // bytes of a key buffer: the index's node size
   std::vector<uint8_t> previous;   // the key the last search of the action left; empty: none
+  bool browsed = false;            // the record selected last was reached by browsing
+  bool keep_shown_key = false;     // the next key entry keeps the code shown at RTN
 };
 // A keyed file of open handles: the code's width from the dictionary, the key buffers as
 // long as the index's nodes (no key is longer), with the program's key text and screen
@@ -77,7 +79,8 @@ int16_t add_keyed_record(KeyedFile& file, int32_t* record);
 // browses to the next code (message 5 at the end), a typed one is found by its prefix (or
 // whole, as the form says; message 33 when there is none); then the record is locked when
 // `lock`, read without waiting and shown. Gives 45 when the operator backs out of the key
-// field, else 0 with *record the record read into area 2.
+// field, else 0 with *record the record read into area 2. A text that gives no record
+// leaves the record's screens blank.
 int16_t select_keyed(KeyedFile& file, bool lock, int32_t* record);
 // The key of a new record (Add): blank or refused text gives 62, a code on file 100; the
 // code accepted is stored in the code field of the cleared area 2. Gives 45 or 0.
@@ -88,6 +91,8 @@ int16_t enter_new_code(KeyedFile& file);
 void edit_keyed(KeyedFile& file, const EditPath& path, bool adding);
 // The delete flow (the bar asked the authorization): select with lock, delete when
 // confirmed ('D' removes the key too), release the lock, until the operator backs out.
+// With sure off a record reached by browsing is only shown, its code in the key field: RTN
+// on that code deletes it, a blank entry browses on; a typed code deletes at once.
 void delete_keyed(KeyedFile& file);
 // The view flow: select without lock and display, until the operator backs out.
 void view_keyed(KeyedFile& file);

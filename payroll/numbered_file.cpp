@@ -24,12 +24,15 @@ bool blank(const char* text) {
 }
 
 // Enters the key field; gives 45 on back-out, else 0 with the typed text in key_text. The
-// key shown stays for selection (RTN on it browses on); an add starts from an empty key.
+// key shown stays for selection (RTN on it browses on, unless the file keeps it); an add
+// starts from an empty key.
 int16_t enter_key(NumberedFile& file, bool empty_key) {
   if (empty_key) file.key_text[0] = '\0';
   clear_record_part(PART_DATA, file.handle);
   int16_t state = 0;
-  if (enter_screen(-kKeyScreen, 0, &state) == 45) {
+  const bool keep = file.keep_shown_key;
+  file.keep_shown_key = false;
+  if (enter_screen(keep ? kKeyScreen : -kKeyScreen, 0, &state) == 45) {
     file.clear_screens();
     return 45;
   }
@@ -42,7 +45,7 @@ int32_t typed_number(NumberedFile& file) {
   if (parse_number(file.key_text, &number, 'L') != 0 || number < 1 || number > file.capacity) {
     show_message(0, MSG_INVALID_ENTRY, "");
     file.key_text[0] = '\0';
-    show_fields(kKeyScreen, 0);
+    file.clear_screens();
     return 0;
   }
   return number;
@@ -71,7 +74,8 @@ int16_t select_record(NumberedFile& file, bool lock, int32_t* record) {
   for (;;) {
     if (enter_key(file, false) == 45) return 45;
     int32_t number = 0;
-    if (blank(file.key_text)) {
+    file.browsed = blank(file.key_text);
+    if (file.browsed) {
       for (;;) {
         if (++file.last_shown > file.capacity) {
           show_message(0, MSG_END_OF_FILE, "");
@@ -92,6 +96,7 @@ int16_t select_record(NumberedFile& file, bool lock, int32_t* record) {
       int16_t live = record_is_live(number, file.handle);
       if (live == 6 || live == 0) {
         show_message(0, live == 6 ? MSG_HELD_ELSEWHERE : MSG_NOT_ON_FILE, "");
+        file.clear_screens();
         continue;
       }
     }
@@ -99,6 +104,7 @@ int16_t select_record(NumberedFile& file, bool lock, int32_t* record) {
       int16_t result = lock_record(number, file.handle);
       if (result != 0) {
         show_message(0, result, "");
+        file.clear_screens();
         continue;
       }
     }
@@ -108,6 +114,7 @@ int16_t select_record(NumberedFile& file, bool lock, int32_t* record) {
       if (lock) unlock_record(number, file.handle);
       // Other failures were reported by the read itself; a held record is reported here.
       if (result == 6) show_message(0, result, "");
+      file.clear_screens();
       continue;
     }
     *record = number;
@@ -177,11 +184,14 @@ void delete_records(NumberedFile& file) {
   for (;;) {
     int32_t record = 0;
     if (select_record(file, true, &record) == 45) return;
+    // Without the question a browsed record would go unseen: it is shown for RTN first.
+    const bool shown_only = file.browsed && !sure_mode();
     // A failed delete was reported by the record operation.
-    if (confirmed()) record_op(PART_DATA, &record, file.handle, 'D');
+    if (!shown_only && confirmed()) record_op(PART_DATA, &record, file.handle, 'D');
     const int16_t released = unlock_record(record, file.handle);
     if (released != 0) show_message(0, released, "");
-    file.clear_screens();
+    file.keep_shown_key = shown_only;
+    if (!shown_only) file.clear_screens();
   }
 }
 

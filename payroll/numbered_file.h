@@ -14,6 +14,8 @@ struct NumberedFile {
   int16_t in_use_message;          // Add of a number in use: 103 (the deduction types: 177)
   void (*clear_screens)();         // blanks every screen of the program but screen 1
   void (*display_record)();        // shows the record read into area 2
+  bool browsed;                    // the record selected last was reached by browsing
+  bool keep_shown_key;             // the next key entry keeps the number shown at RTN
 };
 // A numbered file of an open handle, its capacity read, with the program's key text and
 // screen routines; a number in use refuses an Add with message 103.
@@ -21,7 +23,9 @@ NumberedFile numbered_file(int16_t handle, char* key_text, void (*clear_screens)
                            void (*display_record)());
 
 // Key entry, browse and read: gives 45 when the operator backs out of the key field, else 0
-// with the record read into area 2 (and locked when `lock`); *record gets its number.
+// with the record read into area 2 (and locked when `lock`); *record gets its number. A
+// number that gives no record (out of range, not on file, held elsewhere, unreadable)
+// leaves the record's screens blank.
 int16_t select_record(NumberedFile& file, bool lock, int32_t* record);
 // Key entry of a new number for Add: gives 45 on back-out, else 0 with the slot locked and
 // free; out of range gives message 62, a slot in use file.in_use_message.
@@ -38,6 +42,8 @@ int16_t write_numbered_record(NumberedFile& file, int32_t record, bool added);
 void edit_numbered(NumberedFile& file, const EditPath& path, bool adding);
 // The delete flow (the bar asked the authorization): select with lock, delete when
 // confirmed, release the lock (a failed release is shown), until the operator backs out.
+// With sure off a record reached by browsing is only shown, its number in the key field:
+// RTN on that number deletes it, a blank entry browses on; a typed number deletes at once.
 void delete_records(NumberedFile& file);
 // The view flow: select without lock and display, until the operator backs out.
 void view_records(NumberedFile& file);

@@ -52,8 +52,10 @@ PayTypeProgram program;
 
 const ProgramIdentity kIdentity = {"Pay Type", "02.00", 1};
 
+// The question's "(Y/N)" stands only beside its label: it goes with it.
 void clear_screens() {
   for (int16_t s = SCR_KEY; s <= SCR_LAST; ++s) clear_fields(s, 0);
+  clear_screen_area(SCR_QUESTION);
   clear_fields(SCR_LABEL, 0);
   for (int16_t row = 1; row <= kPayTypeDeductions; ++row) clear_fields(SCR_DEDUCTIONS, row);
 }
@@ -64,12 +66,13 @@ char flag_of(int16_t field) {
   return text[0];
 }
 
-// The question of screen 5 follows the tips flag.
+// The question of screen 5 follows the tips flag; its "(Y/N)" comes with the label.
 void show_question() {
   clear_fields(SCR_LABEL, 0);
   std::strcpy(program.question,
               flag_of(PT_TIPS_FLAG) == 'Y' ? "Tips To Be Paid" : "Is Rate Per Hour");
   show_fields(SCR_LABEL, 0);
+  paint_screen(SCR_QUESTION);
 }
 
 void show_deduction_row(int16_t row) {
@@ -251,7 +254,8 @@ void bind_variables() {
 void pay_type_maintenance() {
   program = PayTypeProgram{};
   start_maintenance_program(kIdentity);
-  for (int16_t s = SCR_CAPACITY; s <= SCR_LAST; ++s) paint_screen(s);
+  for (int16_t s = SCR_CAPACITY; s <= SCR_LAST; ++s)
+    if (s != SCR_QUESTION) paint_screen(s);
   paint_screen(SCR_LABEL);
   paint_screen(SCR_DEDUCTIONS);
   bind_variables();

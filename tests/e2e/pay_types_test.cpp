@@ -96,6 +96,15 @@ class Operator {
     t.key(Key::Return);
     return t.wait_for_row(5, description) && at(kKey);
   }
+  // Picks Delete and types the demo company's Delete code (4321); true at the key field.
+  bool delete_authorized() {
+    t.type("D");
+    t.key(Key::Return);
+    if (!t.wait_for_row(22, "Enter Company 01's Authorization For Delete:")) return false;
+    t.type("4321");
+    t.key(Key::Return);
+    return at(kKey);
+  }
   bool back_to_bar() {
     t.key(Key::Up);
     return t.wait_for_row(22, "Select- Quit,Add,Change,Delete,View");
@@ -251,12 +260,7 @@ TEST_F(PayTypes, DeleteNeedsTheAuthorizationAndConfirmsWhileSure) {
   ASSERT_SCREEN(op.t, op.t.wait_for_row(23, "QPAY01:02.00:0/22E-Authorization code is not correct."));
   ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Select- Quit,Add"));
 
-  op.t.type("D");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, prompt));
-  op.t.type("4321");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, op.at(kKey));
+  ASSERT_SCREEN(op.t, op.delete_authorized());
   op.t.type("13");
   op.t.key(Key::Return);
   ASSERT_SCREEN(op.t, op.t.wait_for_row(5, "Total Hours Posted"));
@@ -273,12 +277,7 @@ TEST_F(PayTypes, DeleteNeedsTheAuthorizationAndConfirmsWhileSure) {
   op.t.type("T");
   op.t.key(Key::Return);
   ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "View,Turn Sure On:"));
-  op.t.type("D");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, prompt));
-  op.t.type("4321");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, op.at(kKey));
+  ASSERT_SCREEN(op.t, op.delete_authorized());
   const size_t mark = op.t.bytes_received();
   op.t.type("12");
   op.t.key(Key::Return);
@@ -422,8 +421,11 @@ TEST_F(PayTypes, ValuesStandApartFromLabelsAndCodedFieldsKeepTheirRules) {
   for (int station : {0, 1}) {
     Operator op(*inst, station);
     ASSERT_SCREEN(op.t, op.open_pay_types()) << station;
+    // The question's (Y/N) stands only with its label.
+    EXPECT_SCREEN(op.t, op.t.row_trimmed(9).empty());
     ASSERT_SCREEN(op.t, op.action("View"));
     ASSERT_SCREEN(op.t, op.shows("1", "Regular Hourly"));
+    EXPECT_SCREEN(op.t, op.t.row_trimmed(9) == "Is Rate Per Hour  Y  (Y/N)");
     auto look = [&](Pos p) {
       const e2e::Cell c = op.t.cell(p.row, p.col);
       return std::make_tuple(c.fg, c.bg, c.bold);
@@ -441,6 +443,8 @@ TEST_F(PayTypes, ValuesStandApartFromLabelsAndCodedFieldsKeepTheirRules) {
       EXPECT_SCREEN(op.t, look(p.label) != look(p.value)) << p.value.row << "," << p.value.col;
     }
     EXPECT_SCREEN(op.t, op.field(kAbsence, 1).empty());
+    ASSERT_SCREEN(op.t, op.refused("50", "0/33E-Not on file.", kKey));
+    EXPECT_SCREEN(op.t, op.t.row_trimmed(9).empty());
     ASSERT_SCREEN(op.t, op.back_to_bar());
 
     ASSERT_SCREEN(op.t, op.action("Change"));
@@ -459,6 +463,81 @@ TEST_F(PayTypes, ValuesStandApartFromLabelsAndCodedFieldsKeepTheirRules) {
     op.t.key(Key::Return);
     ASSERT_SCREEN(op.t, op.confirm("Y"));
     EXPECT_EQ(pay_type(1)[327], "\"\"") << station;
+    ASSERT_SCREEN(op.t, op.back_to_bar());
+    op.t.type("Q");
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "Select- Quit,Help"));
+  }
+}
+
+// A number that gives no record leaves no values of the record shown before it on the screen,
+// on both stations.
+TEST_F(PayTypes, ANumberWithoutARecordShowsNoValues) {
+  install();
+  for (int station : {0, 1}) {
+    // The other station holds pay type 3 from now on.
+    Operator other(*inst, 1 - station);
+    ASSERT_SCREEN(other.t, other.open_pay_types());
+    ASSERT_SCREEN(other.t, other.action("Change"));
+    ASSERT_SCREEN(other.t, other.enter("3", kDescription));
+    Operator op(*inst, station);
+    ASSERT_SCREEN(op.t, op.open_pay_types()) << station;
+    ASSERT_SCREEN(op.t, op.action("View"));
+    const struct {
+      const char* typed;
+      const char* shown;
+    } misses[] = {
+        {"50", "0/33E-Not on file."},
+        {"100", "0/62E-Invalid entry."},
+        {"3", "0/6W-Record is in use at another station. Try again shortly."},
+    };
+    for (const auto& m : misses) {
+      ASSERT_SCREEN(op.t, op.shows("1", "Regular Hourly")) << m.typed;
+      ASSERT_SCREEN(op.t, op.refused(m.typed, m.shown, kKey)) << m.typed;
+      for (Pos p : {kDescription, kCode, kRate, kKind, kHours1, kAccount})
+        EXPECT_SCREEN(op.t, op.field(p, 7).empty()) << m.typed << " at " << p.row << "," << p.col;
+      EXPECT_SCREEN(op.t, op.t.row(13).find("1   1") == std::string::npos) << m.typed;
+    }
+  }
+}
+
+// With sure off, Delete asks nothing: a record reached by browsing is shown with its number
+// first, RTN on that number deletes it and a blank entry browses on; a typed number deletes
+// at once.
+TEST_F(PayTypes, WithSureOffABrowsedRecordIsShownBeforeRtnDeletesIt) {
+  install();
+  for (int station : {0, 1}) {
+    Operator op(*inst, station);
+    ASSERT_SCREEN(op.t, op.open_pay_types()) << station;
+    op.t.type("T");
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "View,Turn Sure On:"));
+    ASSERT_SCREEN(op.t, op.delete_authorized());
+    // The first live record: 1 at station 0, 2 at station 1 (station 0 deleted 1).
+    const int first = station == 0 ? 1 : 2;
+    const char* first_name = station == 0 ? "Regular Hourly" : "Overtime";
+    ASSERT_SCREEN(op.t, op.shows("", first_name));
+    EXPECT_SCREEN(op.t, op.t.text(kKey.row, kKey.col, 1) == std::to_string(first));
+    EXPECT_FALSE(pay_type(first).empty());
+    // RTN on the number shown deletes it.
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_until([&] { return pay_type(first).empty(); })) << station;
+    ASSERT_SCREEN(op.t, op.at(kKey));
+    EXPECT_SCREEN(op.t, op.t.row(5).find(first_name) == std::string::npos);
+    // A blank entry browses on, twice, deleting nothing.
+    ASSERT_SCREEN(op.t, op.shows("", station == 0 ? "Overtime" : "Double Time"));
+    op.t.key(Key::F7);
+    ASSERT_SCREEN(op.t, op.shows("", station == 0 ? "Double Time" : "Salary"));
+    EXPECT_FALSE(pay_type(first + 1).empty());
+    EXPECT_FALSE(pay_type(first + 2).empty());
+    // A typed number deletes at once.
+    op.t.key(Key::F7);
+    const int typed = station == 0 ? 12 : 11;
+    op.t.type(std::to_string(typed));
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_until([&] { return pay_type(typed).empty(); })) << station;
+    ASSERT_SCREEN(op.t, op.at(kKey));
+    EXPECT_FALSE(pay_type(first + 3).empty());
     ASSERT_SCREEN(op.t, op.back_to_bar());
     op.t.type("Q");
     op.t.key(Key::Return);

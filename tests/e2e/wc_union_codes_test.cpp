@@ -167,6 +167,44 @@ TEST_F(WcUnionCodes, WorkersCompCodesAreAddedFoundBrowsedChangedAndDeleted) {
   ASSERT_SCREEN(op.t, op.refused("9015", "0/33E-Not on file.", kKey));
 }
 
+// With sure off a code reached by browsing is only shown: RTN on it deletes it, a blank
+// entry browses on; a typed code deletes at once. A code that finds nothing shows no values.
+TEST_F(WcUnionCodes, WithSureOffABrowsedCodeIsShownBeforeRtnDeletesIt) {
+  install();
+  for (int station : {0, 1}) {
+    Operator op(*inst, station, kProgram);
+    ASSERT_SCREEN(op.t, open_kind(op, "Workers' Comp.")) << station;
+    op.t.type("T");
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, bar_reads(op, "Select- Quit,Add,Change,Delete,View,Turn Sure On:"));
+    ASSERT_SCREEN(op.t, op.delete_with("4321", kKey));
+    // Station 0 finds the demo codes 3632, 5403, 8742 and 8810; station 1 what is left.
+    const std::string first = station == 0 ? "3632" : "5403";
+    ASSERT_SCREEN(op.t, shows(op, "", station == 0 ? "Machine Shop" : "Carpentry"));
+    EXPECT_EQ(count_code(first), 1);
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_until([&] { return count_code(first) == 0; })) << station;
+    ASSERT_SCREEN(op.t, op.at(kKey));
+    ASSERT_SCREEN(op.t, shows(op, "", station == 0 ? "Carpentry" : "Outside Sales"));
+    op.t.key(Key::F7);
+    if (station == 1) {
+      ASSERT_SCREEN(op.t, op.refused("", "0/5I-End of file reached.", kKey));
+      EXPECT_EQ(count_code("8742"), 1);
+      continue;
+    }
+    ASSERT_SCREEN(op.t, shows(op, "", "Outside Sales"));
+    EXPECT_EQ(count_code("5403"), 1);
+    ASSERT_SCREEN(op.t, op.refused("77", "0/33E-Not on file.", kKey));
+    EXPECT_SCREEN(op.t, op.field(kDescription, 20).empty());
+    EXPECT_SCREEN(op.t, op.field(kHours1, 12).empty());
+    op.t.key(Key::F7);
+    op.t.type("8810");
+    op.t.key(Key::Return);
+    ASSERT_SCREEN(op.t, op.t.wait_until([&] { return count_code("8810") == 0; }));
+    ASSERT_SCREEN(op.t, op.at(kKey));
+  }
+}
+
 TEST_F(WcUnionCodes, UnionsAreNumbersOneTo255ShownAsTheirNumber) {
   install();
   Operator op(*inst, 0, kProgram);
