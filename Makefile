@@ -34,7 +34,7 @@ test: bootstrap
 golden: bootstrap
 	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) >/dev/null
 	@cmake --build build-test -j $(JOBS)
-	@cd build-test && QPAY_GOLDEN=update ctest -R '^Stations/GoldenScreens' --output-on-failure
+	@cd build-test && QPAY_GOLDEN=update ctest -R '^Screens/GoldenScreens' -j $(JOBS) --output-on-failure
 	@git status --short tests/golden
 
 bench: bootstrap

@@ -6,8 +6,10 @@
 // an operator types to reach each screen. `make golden` then writes their files (and those
 // of every other screen) anew; read the diff of tests/golden/ before committing it.
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/golden.h"
@@ -37,29 +39,29 @@ struct GoldenScreen {
 };
 
 constexpr const char* kModuleMenu = "Select- Quit,Help,Date,New,#:";
-constexpr const char* kPayTypeBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
+constexpr const char* kMaintenanceBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
 constexpr const char* kPayTypeListBar = "Select- Quit,Print:";
 constexpr const char* kCodeKindBar = "Select- Quit,Workers' Comp.,Union:";
 
 const std::vector<GoldenScreen> kScreens = {
     {"module_menu", "QPAY0002", {{"", kModuleMenu}}},
-    {"pay_types", "QPAY0002", {{"", kModuleMenu}, {"1{Return}", kPayTypeBar}}},
+    {"pay_types", "QPAY0002", {{"", kModuleMenu}, {"1{Return}", kMaintenanceBar}}},
     {"pay_types_view",
      "QPAY0002",
-     {{"", kModuleMenu}, {"1{Return}", kPayTypeBar}, {"V{Return}", "View Selected."},
+     {{"", kModuleMenu}, {"1{Return}", kMaintenanceBar}, {"V{Return}", "View Selected."},
       {"1{Return}", "Regular Hourly"}}},
     {"deduction_types_view",
      "QPAY0002",
-     {{"", kModuleMenu}, {"3{Return}", kPayTypeBar}, {"V{Return}", "View Selected."},
+     {{"", kModuleMenu}, {"3{Return}", kMaintenanceBar}, {"V{Return}", "View Selected."},
       {"6{Return}", "Health Insurance"}}},
     {"wc_union_codes", "QPAY0002", {{"", kModuleMenu}, {"5{Return}", kCodeKindBar}}},
     {"wc_codes_view",
      "QPAY0002",
-     {{"", kModuleMenu}, {"5{Return}", kCodeKindBar}, {"W{Return}", kPayTypeBar},
+     {{"", kModuleMenu}, {"5{Return}", kCodeKindBar}, {"W{Return}", kMaintenanceBar},
       {"V{Return}", "View Selected."}, {"8810{Return}", "Clerical Office"}}},
     {"union_codes_view",
      "QPAY0002",
-     {{"", kModuleMenu}, {"5{Return}", kCodeKindBar}, {"U{Return}", kPayTypeBar},
+     {{"", kModuleMenu}, {"5{Return}", kCodeKindBar}, {"U{Return}", kMaintenanceBar},
       {"V{Return}", "View Selected."}, {"1{Return}", "Carpenters Local 1"}}},
     {"pay_type_list", "QPAY0002", {{"", kModuleMenu}, {"7{Return}", kPayTypeListBar}}},
     {"pay_type_list_print",
@@ -111,33 +113,41 @@ bool press(Terminal& t, const std::string& keys) {
   return true;
 }
 
+// How the test names print the parameters.
+void PrintTo(const GoldenScreen& s, std::ostream* out) { *out << s.name; }
+void PrintTo(const Station& s, std::ostream* out) { *out << s.suffix; }
+
 std::string file_name(const GoldenScreen& s, const Station& station) {
   return s.name + "." + station.suffix;
 }
 
-class GoldenScreens : public ::testing::TestWithParam<Station> {};
-
-TEST_P(GoldenScreens, EveryScreenAsItsFileShowsIt) {
-  const Station& station = GetParam();
-  for (const GoldenScreen& s : kScreens) {
-    SCOPED_TRACE(s.name);
-    e2e::Installation install;
-    ASSERT_TRUE(install.ready()) << install.error();
-    e2e::Env env = install.station(station.number);
-    env["QPAY_TODAY"] = kToday;
-    Terminal t(e2e::bin(s.program), env, install.user_dir() + "/");
-    for (const Step& step : s.steps) {
-      ASSERT_TRUE(press(t, step.keys)) << "a key name in braces is not one: " << step.keys;
-      ASSERT_SCREEN(t, t.wait_for(step.shown));
-      ASSERT_SCREEN(t, t.settle());
-    }
-    const std::string title = s.name + " on " + station.title;
-    EXPECT_EQ(e2e::check_golden(file_name(s, station), e2e::screen_picture(t, title)), "");
+// Reaches the screen in a fresh installation and compares it with its file.
+void check_screen(const GoldenScreen& s, const Station& station) {
+  e2e::Installation install;
+  ASSERT_TRUE(install.ready()) << install.error();
+  e2e::Env env = install.station(station.number);
+  env["QPAY_TODAY"] = kToday;
+  Terminal t(e2e::bin(s.program), env, install.user_dir() + "/");
+  for (const Step& step : s.steps) {
+    ASSERT_TRUE(press(t, step.keys)) << "a key name in braces is not one: " << step.keys;
+    ASSERT_SCREEN(t, t.wait_for(step.shown));
+    ASSERT_SCREEN(t, t.settle());
   }
+  const std::string title = s.name + " on " + station.title;
+  EXPECT_EQ(e2e::check_golden(file_name(s, station), e2e::screen_picture(t, title)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stations, GoldenScreens, ::testing::ValuesIn(kStations),
-                         [](const auto& info) { return std::string(info.param.suffix); });
+class GoldenScreens : public ::testing::TestWithParam<std::tuple<GoldenScreen, Station>> {};
+
+TEST_P(GoldenScreens, AsItsFileShowsIt) {
+  check_screen(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GoldenScreens,
+                         ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kStations)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name + "_" + std::get<1>(info.param).suffix;
+                         });
 
 // Every file of tests/golden/ belongs to a screen of the table: a screen that left the
 // table takes its files along.
