@@ -9,7 +9,9 @@
 // records, the printers' records 33 on.
 #include <vector>
 
+#include "core/station.h"
 #include "fuzz/fuzz_support.h"
+#include "report/printer_record.h"
 #include "report/report.h"
 #include "report/report_state.h"
 #include "screen/field_edit.h"
@@ -22,8 +24,9 @@
 
 namespace {
 
-constexpr int kRecordLength = 810;
-constexpr int kFirstPrinterRecord = 33;
+// Station and printer records are of one length, the file's record length.
+static_assert(kStationRecordLength == kPrinterRecordLength);
+constexpr int kRecordLength = kStationRecordLength;
 FuzzParts input;
 
 void drive_screen() {

@@ -3,20 +3,21 @@
 // whether to empty an existing file.
 #include <cstring>
 
+#include "core/format.h"
+#include "core/show_message.h"
+#include "core/station.h"
+#include "core/text_value.h"
 #include "platform/printer.h"
 #include "records/file_service.h"
-#include "core/show_message.h"
 #include "records/region_lock.h"
+#include "report/printer_record.h"
 #include "report/report.h"
 #include "report/report_state.h"
 #include "screen/field_edit.h"
-#include "core/format.h"
 #include "screen/help.h"
 #include "screen/keys.h"
 #include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/station.h"
-#include "core/text_value.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ constexpr int16_t kContextPrinterRecord = 78;
 constexpr int16_t kInvalidEntry = 62;
 constexpr int16_t kPrinterNotSetUp = 71;
 constexpr int16_t kNoAuxPort = 72;
-constexpr int16_t kDefaultPrinter = 99;
-constexpr int16_t kFirstPrinterRecord = 33;   // record 33 + p; the default printer's is 33
 constexpr int kWaitAttempts = 32767;
 constexpr int16_t kPromptFlags = EDIT_UPPER | ATTR_PROMPT;
 
@@ -75,7 +74,7 @@ void load_printer_record(int16_t number) {
   int16_t result = FS_BAD_PATH;
   int16_t handle = -1;
   if (directory_file_name(name, sizeof name, "AUSER", "UTCONFIG.DAT")) result = fs_open(name, 0, &handle);
-  const int32_t record = kFirstPrinterRecord + (number == kDefaultPrinter ? 0 : number);
+  const int32_t record = printer_record_number(number);
   if (result == FS_OK) result = fs_read(state.printer_record, record, kPrinterRecordLength, handle);
   if (handle >= 0) fs_close(handle);
   if (result == FS_OK) return;

@@ -7,19 +7,20 @@
 // and the rest of the report is not written.
 #include <cstring>
 
-#include "records/file_service.h"
+#include "core/app_state.h"
+#include "core/format.h"
+#include "core/process.h"
 #include "core/show_message.h"
+#include "core/station.h"
+#include "records/file_service.h"
+#include "report/printer_record.h"
 #include "report/report.h"
 #include "report/report_state.h"
-#include "core/format.h"
 #include "screen/abort_prompt.h"
 #include "screen/keys.h"
 #include "screen/screen_print.h"
 #include "screen/video.h"
-#include "core/app_state.h"
-#include "core/process.h"
 #include "shell/header_menu.h"
-#include "core/station.h"
 
 namespace {
 
@@ -46,11 +47,12 @@ void send_station(int offset) {
   screen_flush();
 }
 
-// The printer record's control string of the print mode: on at 25 + 15m, off at 175 + 15m.
+// The printer record's control string of the print mode: base PR_ON or PR_OFF.
 void send_mode_string(int base) {
   const ReportState& state = report_state();
-  const char* text = reinterpret_cast<const char*>(state.printer_record + base + 15 * state.print_mode);
-  write_device(text, static_cast<int>(strnlen(text, 15)));
+  const char* text = reinterpret_cast<const char*>(state.printer_record + base +
+                                                   kPrintModeLength * state.print_mode);
+  write_device(text, static_cast<int>(strnlen(text, kPrintModeLength)));
 }
 
 // Any key; Ctrl-Z opens the abort prompt and the wait goes on. Keys typed ahead are dropped.
@@ -186,7 +188,7 @@ void begin_report_output() {
       send_station(ST_AUX_ON);
       break;
     case DEVICE_MODE_PRINTER:
-      send_mode_string(25);
+      send_mode_string(PR_ON);
       break;
     case DEVICE_FILE:
       if (block.output_handle == kOutputChosen) {
@@ -245,7 +247,7 @@ void close_report_output() {
     case DEVICE_PRINTER:
     case DEVICE_MODE_PRINTER:
       if (state.lines_on_page > 0) end_page();
-      if (device() == DEVICE_MODE_PRINTER) send_mode_string(175);
+      if (device() == DEVICE_MODE_PRINTER) send_mode_string(PR_OFF);
       flush_device();
       fs_printer_close();
       break;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "report/print_layout.h"
+#include "report/printer_record.h"
 #include "screen/screen_format.h"
 
 // The devices.
@@ -20,7 +21,6 @@ enum ReportDevice : uint8_t {
   DEVICE_AUX = 'A', DEVICE_FILE = 'F',
 };
 constexpr int16_t kOutputChosen = 255;   // output_handle: a file chosen but not open
-constexpr int kPrinterRecordLength = 810;
 constexpr int kOutputNameLength = 50;
 
 // A band as the engine prints it.

@@ -16,14 +16,15 @@
 #include "records/record_file.h"
 #include "records/system_table.h"
 #include "report/print_layout.h"
+#include "report/printer_record.h"
 #include "screen/help.h"
 #include "screen/screen_format.h"
 #include "shell/system_tables.h"
 #include "tools/admin.h"
-#include "tools/layout_source.h"
 #include "tools/company_files.h"
 #include "tools/dictionary_file.h"
 #include "tools/file_writer.h"
+#include "tools/layout_source.h"
 #include "tools/screen_source.h"
 #include "tools/system_files.h"
 
@@ -238,7 +239,10 @@ int command_dump(Args args) {
         out += "# station " + std::to_string(n - 1) + "\n";
         out += s.name == "UNDEFINED" || s.name.empty() ? "#   UNDEFINED\n" : station_source_text(s);
       } else if (all[n][0] != '\0') {
-        out += "# printer " + std::to_string(n == 33 ? 99 : n - 33) + "\n" + printer_source_text(printer_from_record(all[n]));
+        const int printer = n == static_cast<size_t>(kFirstPrinterRecord)
+                                ? kDefaultPrinter
+                                : static_cast<int>(n) - kFirstPrinterRecord;
+        out += "# printer " + std::to_string(printer) + "\n" + printer_source_text(printer_from_record(all[n]));
       }
     }
     return show(rc, path, out);

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/station.h"
+#include "report/printer_record.h"
 
 namespace {
 
-constexpr int PR_NAME = 0, PR_ON = 25, PR_OFF = 175, kModeLength = 15;
 constexpr size_t kSequenceBytes = kSequenceLength - 1;
 
 void put_text(std::string& r, int offset, const std::string& text, size_t room) {
@@ -126,7 +126,7 @@ bool printer_property(const SourceLine& at, PrinterDef& p, Diagnostics& diag) {
   if (!token_int(at, 1, 0, kPrintModes - 1, mode, "print mode", diag)) return false;
   std::string bytes;
   if (!token_bytes(at, 2, bytes, diag)) return false;
-  if (bytes.size() > kModeLength - 1) {
+  if (bytes.size() > kPrintModeLength - 1) {
     diag.error(at, "a mode string holds at most 14 bytes");
     return false;
   }
@@ -242,21 +242,21 @@ StationDef station_from_record(const std::string& r) {
 }
 
 std::string make_printer_record(const PrinterDef& p) {
-  std::string r(kStationRecordLength, '\0');
-  put_text(r, PR_NAME, p.name, kSequenceBytes);
+  std::string r(kPrinterRecordLength, '\0');
+  put_text(r, PR_NAME, p.name, kPrinterNameLength - 1);
   for (int m = 0; m < kPrintModes; ++m) {
-    put_text(r, PR_ON + kModeLength * m, p.on[m], kModeLength - 1);
-    put_text(r, PR_OFF + kModeLength * m, p.off[m], kModeLength - 1);
+    put_text(r, PR_ON + kPrintModeLength * m, p.on[m], kPrintModeLength - 1);
+    put_text(r, PR_OFF + kPrintModeLength * m, p.off[m], kPrintModeLength - 1);
   }
   return r;
 }
 
 PrinterDef printer_from_record(const std::string& r) {
   PrinterDef p;
-  p.name = get_text(r, PR_NAME, kSequenceLength);
+  p.name = get_text(r, PR_NAME, kPrinterNameLength);
   for (int m = 0; m < kPrintModes; ++m) {
-    p.on[m] = get_text(r, PR_ON + kModeLength * m, kModeLength);
-    p.off[m] = get_text(r, PR_OFF + kModeLength * m, kModeLength);
+    p.on[m] = get_text(r, PR_ON + kPrintModeLength * m, kPrintModeLength);
+    p.off[m] = get_text(r, PR_OFF + kPrintModeLength * m, kPrintModeLength);
   }
   return p;
 }

@@ -1,7 +1,6 @@
-// Station and printer definitions (data/stations.stn) and their 810-byte UTCONFIG.DAT records:
-// the station record layout is the one core/station.h gives; a printer record holds
-// its name at 0 and, for print mode m (0..9), the string that switches it on at 25 + 15m and
-// the one that switches it off at 175 + 15m (zero-terminated, 14 bytes at most).
+// Station and printer definitions (data/stations.stn) and their 810-byte UTCONFIG.DAT records,
+// laid out as core/station.h (station records) and report/printer_record.h (printer records)
+// give them.
 #pragma once
 #include <array>
 #include <string>

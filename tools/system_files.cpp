@@ -8,6 +8,7 @@
 #include "records/file_service.h"
 #include "records/record_file.h"
 #include "records/system_table.h"
+#include "report/printer_record.h"
 #include "tools/company_files.h"
 #include "tools/file_writer.h"
 #include "tools/station_source.h"
@@ -21,7 +22,7 @@ std::string application_table_path() { return user_directory() + "UTAPPLTB.DAT";
 std::string path_table_path() { return user_directory() + "UTPATHTB.DAT"; }
 
 int station_config_record(int station) { return station + 1; }
-int printer_config_record(int printer) { return printer == kDefaultPrinter ? 33 : 33 + printer; }
+int printer_config_record(int printer) { return printer_record_number(printer); }
 
 int16_t write_config(const std::map<int, std::string>& records) {
   std::vector<std::string> all(kConfigRecords, std::string(kStationRecordLength, '\0'));

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "report/printer_record.h"
 #include "shell/system_tables.h"
 
 
 constexpr int kConfigRecords = 41;   // 0 unused, 1..32 stations, 33 default printer, 34..40 printers 1..7
-constexpr int kHighestPrinter = 7, kDefaultPrinter = 99;
+constexpr int kHighestPrinter = 7;
 
 std::string config_path();
 std::string application_table_path();
