@@ -71,4 +71,8 @@ struct EditedFile {
 // the steps (backing out of the first releases the lock, clears the screens and asks the
 // key again), the confirmation while sure ("N" walks again from the first data step with
 // the record still locked), then the program's store and the write; then the next key.
+// A program that writes before its last step (a record in parts) does so in a step of its
+// own (confirmed(), its store, the file's write) and sends a "No" where it wants with
+// STEP_JUMP; one whose flow goes on after the write (a line editor under the owner's lock)
+// walks its own steps from there, the lock still held.
 void edit_records(const EditedFile& file, const EditPath& path, bool adding);
