@@ -10,6 +10,7 @@
 #include "core/format.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -151,7 +152,13 @@ int16_t format_double(double value, char* buffer, int16_t precision, int16_t sty
   bool f_style = style == 1 && n + p + 6 < kFloatTextLength;
   int digits = f_style ? p + 1 + n : p + 1;
   if (digits >= 0) {
-    x += 5 * std::pow(10.0, -(digits < 16 ? digits : 16));
+    // Half a unit of the last digit; the powers are taken once, as std::pow gives them.
+    static const auto kPowers = [] {
+      std::array<double, 17> powers{};
+      for (int k = 0; k <= 16; ++k) powers[static_cast<size_t>(k)] = std::pow(10.0, -k);
+      return powers;
+    }();
+    x += 5 * kPowers[static_cast<size_t>(digits < 16 ? digits : 16)];
     if (x >= 10) {
       x = 1;
       ++n;

@@ -10,10 +10,13 @@
 
 namespace {
 
-constexpr int kRoundTextLength = 40;
+constexpr int kFloatText = 256;     // what format_double may write
+constexpr int16_t kStyleF = 1;
 constexpr int kRoundingDecimals = 6;
 // Values from here on have no meaningful digits at six decimals (and no f text that fits).
 constexpr double kLargestRoundable = 1e18;
+// Below this every whole number is exact and prints without a fraction.
+constexpr double kWholeExactly = 1e15;
 
 // The longest prefix of `text` that reads as a decimal number (sign, digits, point, digits,
 // exponent), as the C library's reader would take it, converted without the locale.
@@ -62,8 +65,13 @@ int16_t sign_column(int16_t width, uint8_t flags, bool negative, char* sign) {
 
 void round_decimal(double* value, int16_t places, char mode) {
   if (!(std::fabs(*value) < kLargestRoundable)) return;
-  char text[kRoundTextLength];
-  format_string(text, "%30.6lf", *value);
+  // A whole number prints with six zero decimals, which no mode rounds: it stays as it is.
+  if (std::fabs(*value) < kWholeExactly && *value == std::trunc(*value)) return;
+  // The digits of "%30.6lf", of which only the one blank before the number matters: a
+  // carry may reach it, or the sign move into it. The conversion is called directly.
+  char text[1 + kFloatText];
+  text[0] = ' ';
+  format_double(*value, text + 1, kRoundingDecimals, kStyleF);
   char* point = std::strchr(text, '.');
   if (point == nullptr) return;
   int p = places < 0 ? 0 : places > kRoundingDecimals ? kRoundingDecimals : places;
@@ -98,10 +106,16 @@ void format_amount(double value, char* text, int16_t width, uint8_t decimals, ch
     value = -value;
     round_decimal(&value, d, mode);
   }
-  if (sign != 0)
-    format_string(text, kNumberTextLength, "%*.*lf%c", w, d, value, sign);
-  else
-    format_string(text, kNumberTextLength, "%*.*lf", w, d, value);
+  // "%*.*lf%c" (or "%*.*lf"): the f text right-justified in w, never cut, then the sign,
+  // within the text's 80 characters.
+  char digits[kFloatText];
+  const int length = format_double(value, digits, d, kStyleF);
+  const int pad = w > length ? w - length : 0;
+  int at = 0;
+  for (; at < pad && at < kNumberTextLength - 1; ++at) text[at] = ' ';
+  for (int i = 0; i < length && at < kNumberTextLength - 1; ++i) text[at++] = digits[i];
+  if (sign != 0 && at < kNumberTextLength - 1) text[at++] = sign;
+  text[at] = '\0';
 }
 
 void format_short(int16_t value, char* text, int16_t width, uint8_t flags) {
