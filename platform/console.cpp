@@ -56,12 +56,6 @@ volatile sig_atomic_t window_changed = 0;
 // flag already looked at) still ends at once.
 int window_pipe[2] = {-1, -1};
 
-int64_t monotonic_ms() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // The terminal went away: the process ends through the one end path, like any other way out.
 [[noreturn]] void end_of_input() { exit_process(0); }
 

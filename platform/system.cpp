@@ -90,6 +90,12 @@ void share_new_files_with_group() { umask(007); }
 
 int process_id() { return static_cast<int>(getpid()); }
 
+int64_t monotonic_ms() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 void sleep_micros(int micros) {
   if (micros <= 0) return;
   struct timespec left {micros / 1000000, static_cast<long>(micros % 1000000) * 1000};

@@ -61,6 +61,9 @@ void share_new_files_with_group();
 // The process id (a seed that differs between stations started at the same moment).
 int process_id();
 
+// Milliseconds of a clock that only goes forward (not the time of day).
+int64_t monotonic_ms();
+
 // A short real sleep, in microseconds.
 void sleep_micros(int micros);
 
