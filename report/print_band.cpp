@@ -34,24 +34,43 @@ void copy_to_line(int at, const char* text, int length) {
   if (length > 0) std::memcpy(state.line_buffer + at, text, static_cast<size_t>(length));
 }
 
+// Fills `count` characters of the line from index `at` with `fill`, cut at the line end.
+void fill_on_line(int at, char fill, int count) {
+  ReportState& state = report_state();
+  const int room = state.line_width - at;
+  if (count > room) count = room;
+  if (count > 0) std::memset(state.line_buffer + at, fill, static_cast<size_t>(count));
+}
+
 void place_field(const ScreenItem& item, int at, char code) {
   const int width = item.at(kFieldWidth);
   if (code == 'X') {
-    char pattern[kMaxLineWidth];
-    std::memset(pattern, 'X', sizeof pattern);
-    copy_to_line(at, pattern, width);
+    fill_on_line(at, 'X', width);
     return;
   }
-  FieldBuffer buffer{};
+  // A record's field of another type than the item says is read within the buffer: a
+  // number's bytes end in a zero before any text would run past them.
+  FieldBuffer buffer;
+  buffer.real = 0;
+  buffer.text[sizeof(double)] = '\0';
   const void* value = nullptr;
   if (field_item_value(&item, &buffer, &value) != 0) {
     show_message(kContextField, kFieldMissing, "");
     return;
   }
+  const char type = static_cast<char>(item.at(kFieldType));
+  if (type == 'T') {
+    // A text is its characters up to the print width and blanks after them, as "%-*s" in
+    // the width writes it, without the formatting engine.
+    const char* text = static_cast<const char*>(value);
+    const int length = text == nullptr ? 0 : static_cast<int>(strnlen(text, static_cast<size_t>(width)));
+    copy_to_line(at, text, length);
+    if (length < width) fill_on_line(at + length, ' ', width - length);
+    return;
+  }
   char text[kNumberTextLength];
   const bool variable = item.at(kFieldSource) == 'V';
-  format_field_value(FieldValue{static_cast<char>(item.at(kFieldType)), value, variable}, text,
-                     static_cast<int16_t>(width), item.at(kFieldDecimals),
+  format_field_value(FieldValue{type, value, variable}, text, static_cast<int16_t>(width), item.at(kFieldDecimals),
                      static_cast<char>(item.at(kFieldRounding)), static_cast<char>(item.at(kFieldStyle)),
                      print_mode_of(item));
   const int length = static_cast<int>(strnlen(text, sizeof text));
@@ -73,13 +92,9 @@ void place_item(const ScreenItem& item, void* context) {
       copy_to_line(at, text, length < kMaxTextPrinted ? length : kMaxTextPrinted);
       return;
     }
-    case PL_ITEM_RULE: {
-      const int last = placement.offset + item.at(PL_RULE_LAST);
-      char fill[kMaxLineWidth];
-      std::memset(fill, item.at(PL_RULE_FILL), sizeof fill);
-      copy_to_line(at, fill, last - at);
+    case PL_ITEM_RULE:
+      fill_on_line(at, static_cast<char>(item.at(PL_RULE_FILL)), placement.offset + item.at(PL_RULE_LAST) - at);
       return;
-    }
     case PL_ITEM_FIELD:
       place_field(item, at, placement.code);
       return;

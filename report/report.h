@@ -72,8 +72,9 @@ void emit_line(const char* text, int16_t length);
 // up to the page length (a form feed when no layout is loaded). The page count starts again.
 void end_page();
 
-// The pause check as after a printed line, for a program that waits between lines (for a
-// record another station holds): the keys typed meanwhile are read.
+// The pause check as after a printed line (which reads the keys after a report's first line
+// and then at most every 10 ms), at once: for a program that waits between lines (for a
+// record another station holds), and for tests. The keys typed meanwhile are read.
 void check_report_keys();
 
 // The lines written on the current page.

@@ -4,7 +4,9 @@
 // Lines to a file or a printer are collected in one buffer and written out when it fills,
 // at a pause, and when the output is finished or closed, so that a long list costs a write
 // per few thousand characters, not one per line; a failed write is shown once (context 66)
-// and the rest of the report is not written.
+// and the rest of the report is not written. The keyboard is looked at after the first line
+// and then at most every 10 ms, not after every line: asking the terminal costs a system
+// call, which would cost more than the line, and an operator's key is still seen at once.
 #include <cstring>
 
 #include "core/app_state.h"
@@ -12,6 +14,7 @@
 #include "core/process.h"
 #include "core/show_message.h"
 #include "core/station.h"
+#include "platform/system.h"
 #include "records/file_service.h"
 #include "report/printer_record.h"
 #include "report/report.h"
@@ -29,14 +32,20 @@ constexpr int16_t kContextOpen = 78;
 constexpr int16_t kScreenPause = 20;      // the screen asks to go on every 20 lines of a page
 constexpr int kTerminalColumns = 80;
 constexpr int16_t kMessageRow = 23;
-constexpr int kBufferSize = 8192;
+constexpr int kBufferSize = 16384;
 constexpr const char* kContinue = "Please Enter RTN To Continue:";
+constexpr int64_t kKeysEveryMs = 10;
 
 struct OutputBuffer {
   char bytes[kBufferSize];
   int used = 0;
 };
 OutputBuffer buffer;
+// When the keys were last read while printing (0 after the output began), and the lines
+// written since the clock was last looked at.
+int64_t keys_read_at = 0;
+int lines_since_clock = 0;
+constexpr int kLinesPerClock = 8;
 
 uint8_t device() { return report_block().device; }
 
@@ -84,7 +93,7 @@ void close_output_file() {
 }
 
 // Reads the keys typed while printing: "!!" ends the checks, 's' pauses.
-void pause_check() {
+void read_pause_keys() {
   ReportState& state = report_state();
   while (state.pause_enabled && key_waiting()) {
     const int16_t key = key_read();
@@ -98,6 +107,17 @@ void pause_check() {
       return;
     }
   }
+}
+
+// The pause check after a line, when the keys were not read in the last few milliseconds.
+void pause_check() {
+  if (!report_state().pause_enabled) return;
+  if (keys_read_at != 0 && ++lines_since_clock < kLinesPerClock) return;
+  lines_since_clock = 0;
+  const int64_t now = platform::monotonic_ms();
+  if (keys_read_at != 0 && now - keys_read_at < kKeysEveryMs) return;
+  keys_read_at = now;
+  read_pause_keys();
 }
 
 }  // namespace
@@ -174,7 +194,7 @@ void end_page() {
   state.lines_on_page = 0;
 }
 
-void check_report_keys() { pause_check(); }
+void check_report_keys() { read_pause_keys(); }
 
 int16_t lines_on_page() { return report_state().lines_on_page; }
 
@@ -183,6 +203,7 @@ void begin_report_output() {
   LayoutControl& block = report_block();
   state.pause_enabled = true;
   state.bang_count = 0;
+  keys_read_at = 0;
   switch (device()) {
     case DEVICE_AUX:
       send_station(ST_AUX_ON);

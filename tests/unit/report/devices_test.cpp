@@ -122,18 +122,19 @@ TEST_F(Devices, ScreenPausesEveryTwentyLines) {
 TEST_F(Devices, PauseKeysWhilePrinting) {
   to_file();
   begin_report_output();
-  // 's' pauses; C goes on with the file opened again at its end.
+  // 's' pauses after the first line; C goes on with the file opened again at its end.
   keys("sC");
   print_band(1, 0, 'N');
   EXPECT_EQ(FakeConsole::next, 2u);
   EXPECT_NE(FakeConsole::output.find("Select- Continue,Abort Print,Module Menu:"), std::string::npos);
+  print_band(1, 0, 'N');
   // "!!" ends the checks: a later 's' is not read.
   keys("!!");
-  print_band(1, 0, 'N');
+  check_report_keys();
   keys("s");
+  check_report_keys();
   print_band(1, 0, 'N');
   EXPECT_EQ(FakeConsole::next, 0u);
-  // A band printed with a negative number is not checked either.
   finish_report_output();
   close_report_output();
   EXPECT_EQ(output(), "line  \r\n      \r\nline  \r\n      \r\nline  \r\n      \r\n");
