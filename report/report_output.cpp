@@ -30,7 +30,6 @@ namespace {
 constexpr int16_t kContextWrite = 66;
 constexpr int16_t kContextOpen = 78;
 constexpr int16_t kScreenPause = 20;      // the screen asks to go on every 20 lines of a page
-constexpr int kTerminalColumns = 80;
 constexpr int16_t kMessageRow = 23;
 constexpr int kBufferSize = 16384;
 constexpr const char* kContinue = "Please Enter RTN To Continue:";
@@ -77,11 +76,12 @@ void screen_line(const char* text, int length) {
     wait_for_key();
     screen_printf("\r%40s\r", "");
   }
+  // Every line ends in CR LF, an 80-character one too: a terminal that wraps only when the
+  // next character comes (as xterm and the VT100) takes the CR back to its own line, and a
+  // window wider than 80 columns does not run the lines together.
   screen_write(reinterpret_cast<const uint8_t*>(text), length);
-  if (!(display_mode() == 0 && length == kTerminalColumns)) {
-    screen_putc('\r');
-    screen_putc('\n');
-  }
+  screen_putc('\r');
+  screen_putc('\n');
   screen_flush();
 }
 
