@@ -188,7 +188,7 @@ void run_list_program(const ListProgram& program) {
   bind_value('S', SCR_RANGE, 1, &list.selection.first);
   bind_value('S', SCR_RANGE, 2, &list.selection.last);
   if (program.subtotal_points) bind_value('S', SCR_POINTS, 1, list.point_text);
-  list.capacity = program.open_files();
+  list.capacity = program.start();
   format_string(list.capacity_text, "1-%ld)", static_cast<long>(list.capacity));
   show_fields(SCR_TITLE, 0);
   char capacity[16];
@@ -211,18 +211,25 @@ bool take_subtotal_point(int32_t number) {
   return false;
 }
 
-void print_band_paged(int16_t band, int16_t headings) {
-  if (band < 0 || band > 255) return;
+const BandInfo& list_band(int16_t band) {
+  static const BandInfo kNone{};
+  if (band < 0 || band > 255) return kNone;
   if (!list.known[band]) {
     list.known[band] = true;
     band_info(band, &list.bands[band]);
   }
-  const BandInfo& info = list.bands[band];
-  if (list.page == 0 || lines_on_page() + info.band_lines > info.usable_lines) {
-    if (list.page > 0) end_page();
-    list.page += 1;
-    for (int16_t heading = 1; heading <= headings; ++heading) print_band(heading, 0, 'N');
-  }
+  return list.bands[band];
+}
+
+void begin_page(int16_t headings) {
+  if (list.page > 0) end_page();
+  list.page += 1;
+  for (int16_t heading = 1; heading <= headings; ++heading) print_band(heading, 0, 'N');
+}
+
+void print_band_paged(int16_t band, int16_t headings) {
+  const BandInfo& info = list_band(band);
+  if (list.page == 0 || lines_on_page() + info.band_lines > info.usable_lines) begin_page(headings);
   print_band(band, 0, 'N');
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "payroll/maintenance_frame.h"
+#include "report/report.h"
 
 constexpr int kSubtotalPoints = 14;
 
@@ -23,7 +24,9 @@ struct ListSelection {
 // What a list program gives the frame.
 struct ListProgram {
   ProgramIdentity identity;
-  int32_t (*open_files)();     // opens the program's files; gives the listed file's capacity
+  // Opens the program's files and binds its own fields of the frame's screens (a third
+  // field of screen 4, say); gives the listed file's capacity.
+  int32_t (*start)();
   bool subtotal_points;        // screen 5 is entered after the range
   void (*print)();             // prints the selection (between begin and finish of the output)
 };
@@ -36,10 +39,14 @@ const ListSelection& list_selection();
 // True when `number` is an unused subtotal point; it is used up.
 bool take_subtotal_point(int32_t number);
 
-// Prints band `band` with page control: a new page (the previous one ended, the page
-// number counted, heading bands 1..headings printed) when none is started yet or when the
-// band does not fit on the page's usable lines.
+// Starts a page: the previous one ended (when there is one), the page number counted, the
+// heading bands 1..headings printed (none for a list that heads its pages itself).
+void begin_page(int16_t headings);
+// Prints band `band` with page control: begin_page(headings) first when no page is started
+// yet or when the band does not fit on the page's usable lines.
 void print_band_paged(int16_t band, int16_t headings);
+// The figures of band `band` (band_info, taken once per print).
+const BandInfo& list_band(int16_t band);
 // The page number, 0 before the first page.
 double page_number();
 // The address of the page number, for binding it to a heading band's field.

@@ -64,7 +64,7 @@ PayTypeList program;
 
 const ProgramIdentity kIdentity = {"Pay Type Print", "02.00", 7};
 
-int32_t open_files() {
+int32_t start() {
   open_file_list(app.application_code, app.company_number, program.files);
   read_payroll_control(program.employees, true);
   return read_capacity(program.pay_types);
@@ -159,7 +159,7 @@ void print() {
   }
 }
 
-const ListProgram kList = {kIdentity, open_files, true, print};
+const ListProgram kList = {kIdentity, start, true, print};
 
 }  // namespace
 

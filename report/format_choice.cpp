@@ -89,7 +89,10 @@ int16_t choose_report_format(int16_t* position) {
   bind_value('S', kListScreen, 2, choice.row_title);
   bind_value('S', kChoiceScreen, 1, &choice.typed);
   paint_screen(kListScreen);
-  for (int i = 0; i < choice.count; ++i) {
+  // As many formats as the list has rows; a format beyond them can still be typed.
+  const ScreenItem* repeat = find_item(kListScreen, ITEM_REPEAT);
+  const int rows = repeat == nullptr ? 1 : repeat->at(kRepeatCount) + 1;
+  for (int i = 0; i < choice.count && i < rows; ++i) {
     choice.row_number = choice.formats[i].number;
     std::memcpy(choice.row_title, choice.formats[i].title, sizeof choice.row_title);
     show_fields(kListScreen, static_cast<int16_t>(i + 1));

@@ -22,8 +22,8 @@
 
 // The report formats of the running program in the print layout file (the company copy
 // when it exists, else the default copy) as a list on the program's screens 2 (the list,
-// one row per format: field 1 the format number, field 2 its title) and 3 (field 1 the
-// number typed). *position is the list row the choice starts at (-1: the first) and becomes
+// one row per format as far as its rows go: field 1 the format number, field 2 its title)
+// and 3 (field 1 the number typed). *position is the list row the choice starts at (-1: the first) and becomes
 // the row chosen. Gives 0 with the format chosen, or 45 when the operator backs out (no
 // format chosen then). A program without formats, or a layout file that cannot be read,
 // gives 45 after the message (context 62).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/station.h"
@@ -57,6 +58,11 @@ TEST_F(Devices, Printers) {
   ASSERT_EQ(print_to("3\r1\r"), 0);
   EXPECT_EQ(platform_test::file_bytes(path("LPT1.OUT")), "\x1b(s3Bline  \r\n\r\n\r\n\x1b(s0B")
       << "print mode 3: its on-string first, its off-string at the close";
+  // A printer record that cannot be read sends nothing of a print mode.
+  std::remove(path("UTCONFIG.DAT").c_str());
+  services_test::write_file(path("LPT1.OUT"), "");
+  ASSERT_EQ(print_to("3\r1\r"), 0);
+  EXPECT_EQ(platform_test::file_bytes(path("LPT1.OUT")), "line  \r\n\r\n\r\n");
 }
 
 TEST_F(Devices, TheDefaultPrinterWorks) {
