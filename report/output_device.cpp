@@ -114,7 +114,8 @@ Step choose_printer(char device) {
   if (highest_printer_number > 1) {
     char prompt[32];
     format_string(prompt, "Printer No.    (0-%d)", highest_printer_number);
-    char answer[3] = {};
+    // 0, the default printer, is offered.
+    char answer[3] = "0";
     for (;;) {
       if (ask(prompt, 12, 2, answer, HELP_PRINTER) == EDIT_BACK_UP) return STEP_DEVICE;
       number = static_cast<int16_t>(decimal_value(answer));
@@ -123,7 +124,6 @@ Step choose_printer(char device) {
     }
   }
   if (!open_printer(&number)) return STEP_DEVICE;
-  state.printer_number = number;
   char mode[16] = "";
   if (device == DEVICE_MODE_PRINTER) {
     if (state.print_mode == 0) format_string(mode, " Compressed");

@@ -91,5 +91,5 @@ void close_report_output();
 // Frees the layout, closes its file when it is open and resets the control block.
 void free_layout();
 
-// Forgets every report state: no format, no device, no layout (tests, and program start).
+// Forgets every report state: no format, no device, no layout (tests).
 void reset_report_engine();

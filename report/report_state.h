@@ -40,7 +40,6 @@ struct ReportState {
   uint8_t foot_lines = 0;
   int16_t lines_on_page = 0;
   int16_t print_mode = 0;              // 0..9 for the printer with a mode
-  int16_t printer_number = 0;
   char output_file_name[kOutputNameLength + 1] = {};
   uint8_t printer_record[kPrinterRecordLength] = {};
   char line_buffer[kMaxLineWidth + 3] = {};
