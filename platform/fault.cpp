@@ -29,20 +29,19 @@ struct PlannedFault {
 
 struct FaultState {
   bool environment_read = false;
-  bool any_planned = false;
-  int64_t calls[kKinds] = {};
   PlannedFault planned[kKinds] = {};
 };
 FaultState faults;
 
 void note_planned() {
-  faults.any_planned = false;
-  for (const PlannedFault& p : faults.planned) faults.any_planned |= p.at > 0;
+  bool any = false;
+  for (const PlannedFault& p : faults.planned) any |= p.at > 0;
+  fault_counts.armed = any || !faults.environment_read;
 }
 
 void plan(int kind, int nth, int errno_value, bool persistent) {
   faults.planned[kind] =
-      nth > 0 ? PlannedFault{faults.calls[kind] + nth, errno_value, persistent, nth} : PlannedFault{};
+      nth > 0 ? PlannedFault{fault_counts.calls[kind] + nth, errno_value, persistent, nth} : PlannedFault{};
   note_planned();
 }
 
@@ -93,6 +92,7 @@ void log_fired(int kind, const PlannedFault& fault) {
 
 void read_environment() {
   faults.environment_read = true;
+  note_planned();
   const char* plan_text = getenv("QPAY_FAULT");
   if (plan_text == nullptr || *plan_text == '\0' || inject_faults(plan_text)) return;
   static const char kPrefix[] = "QPAY_FAULT: not a fault plan (kind:nth[+]:error[,...]): ";
@@ -103,6 +103,8 @@ void read_environment() {
 }
 
 }  // namespace
+
+FaultCounts fault_counts;
 
 void inject_fault(Fault kind, int nth, int errno_value, bool persistent) {
   if (kind == Fault::count) return;
@@ -139,19 +141,25 @@ bool inject_faults(const char* plan_text) {
 }
 
 int64_t fault_calls(Fault kind) {
-  return kind == Fault::count ? 0 : faults.calls[static_cast<int>(kind)];
+  return kind == Fault::count ? 0 : fault_counts.calls[static_cast<int>(kind)];
 }
 
 void reset_faults() {
   faults = FaultState{};
   faults.environment_read = true;
+  fault_counts = FaultCounts{};
+  note_planned();
 }
 
-bool fault_due(Fault kind, int* errno_value) {
-  if (!faults.environment_read) read_environment();
+bool planned_fault_due(Fault kind, int* errno_value) {
   const int k = static_cast<int>(kind);
-  const int64_t call = ++faults.calls[k];
-  if (!faults.any_planned) return false;
+  if (!faults.environment_read) {
+    // The environment's plans count from the process start, this call not yet among them.
+    --fault_counts.calls[k];
+    read_environment();
+    ++fault_counts.calls[k];
+  }
+  const int64_t call = fault_counts.calls[k];
   PlannedFault& fault = faults.planned[k];
   if (fault.at == 0 || call < fault.at || (call > fault.at && !fault.persistent)) return false;
   *errno_value = fault.errno_value;

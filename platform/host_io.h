@@ -30,8 +30,19 @@ int dos_error_for(int errno_value);
 int fail(int errno_value);
 int fail(int errno_value, int dos_error);
 
-// True when an injected fault of the kind is due now; *errno_value receives its errno.
-bool fault_due(Fault kind, int* errno_value);
+// Counts a call of the kind; true when a planned fault of the kind is due now, with
+// *errno_value its errno. Inline: every transfer and lock asks, and almost always nothing is
+// planned.
+struct FaultCounts {
+  bool armed = true;   // the environment not read yet, or a fault planned
+  int64_t calls[static_cast<int>(Fault::count)] = {};
+};
+extern FaultCounts fault_counts;
+bool planned_fault_due(Fault kind, int* errno_value);
+inline bool fault_due(Fault kind, int* errno_value) {
+  ++fault_counts.calls[static_cast<int>(kind)];
+  return fault_counts.armed && planned_fault_due(kind, errno_value);
+}
 
 // Writes all bytes, resuming after interrupts and partial writes. Gives the bytes written,
 // which is fewer than length only when the descriptor failed (errno set).
