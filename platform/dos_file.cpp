@@ -137,12 +137,13 @@ struct Handle {
   // Opened deny-all: no other open file of it can exist, so neither its transfers nor its
   // locks can meet another's lock, and they go without guard or lock call.
   bool alone = false;
-  // The area of the file that every lock on it lies in, as declared by dos_confine_locks;
-  // empty (start == end) when nothing was declared.
+  // The area of the file that every lock on it lies in, as declared by dos_confine_locks
+  // (empty: no lock anywhere); nothing declared while `confined` is false.
+  bool confined = false;
   int64_t locks_start = 0;
   int64_t locks_end = 0;
   bool outside_lock_area(int64_t offset, int64_t length) const {
-    return locks_start < locks_end && (offset + length <= locks_start || offset >= locks_end);
+    return confined && (offset + length <= locks_start || offset >= locks_end);
   }
 };
 
@@ -460,7 +461,7 @@ static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, s
     return static_cast<int16_t>(h->alone || fcntl(h->fd, F_OFD_SETLK, &lock) == 0 ? 0 : fail(errno));
   }
   // A lock of this handle outside the declared area shows the declaration wrong: it ends.
-  if (h->outside_lock_area(offset, length)) h->locks_start = h->locks_end = 0;
+  if (h->outside_lock_area(offset, length)) h->confined = false;
   if (!h->alone && set_lock(h->fd, F_WRLCK, offset, length) != 0) return -1;
   h->held.add(offset, length);
   return 0;
@@ -469,7 +470,8 @@ static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, s
 int16_t dos_confine_locks(int16_t handle, int64_t offset, int64_t length) {
   Handle* h = handle_of(handle);
   if (h == nullptr) return -1;
-  if (h->kind != Kind::file || offset < 0 || length <= 0) return static_cast<int16_t>(fail(EINVAL, kDosInvalidFunction));
+  if (h->kind != Kind::file || offset < 0 || length < 0) return static_cast<int16_t>(fail(EINVAL, kDosInvalidFunction));
+  h->confined = true;
   h->locks_start = offset;
   h->locks_end = offset + length;
   return 0;

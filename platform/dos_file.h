@@ -91,10 +91,11 @@ int16_t dos_lock(int16_t handle, int64_t offset, int64_t length);
 int16_t dos_unlock(int16_t handle, int64_t offset, int64_t length);
 // Declares that every process locks the handle's file only within [offset, offset +
 // length), as the key index files are locked only at their header (whose lock every
-// reader and writer of their nodes holds): a transfer wholly outside that area cannot meet
-// a lock and goes without the guard. A lock this handle takes outside
-// the area ends the declaration. Gives 0 or -1 (EINVAL for a handle that is no data file or
-// an empty area).
+// reader and writer of their nodes holds), or, with a length of 0, nowhere, as the files
+// that are only read at run time (dictionary, messages, help, screen formats): a transfer
+// wholly outside that area cannot meet a lock and goes without the guard. A lock this
+// handle takes outside the area ends the declaration. Gives 0 or -1 (EINVAL for a handle
+// that is no data file or a negative offset or length).
 int16_t dos_confine_locks(int16_t handle, int64_t offset, int64_t length);
 // True when the handle is open.
 bool dos_handle_open(int16_t handle);

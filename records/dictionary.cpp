@@ -133,6 +133,7 @@ int16_t ListOpening::run() {
                 company_);
   int16_t result = fs_open(name, 0, &dictionary_);
   if (result != FS_OK) return fail(FAIL_DICTIONARY, -1, result);
+  fs_declare_unlocked(dictionary_);
   result = read_header(&header_, dictionary_);
   if (result != FS_OK) return fail(FAIL_DICTIONARY, -1, result);
 

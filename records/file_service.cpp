@@ -188,6 +188,8 @@ int16_t fs_unlock(int32_t record, int16_t length, int16_t handle) {
   return lock_service(record, length, handle, false);
 }
 
+void fs_declare_unlocked(int16_t handle) { platform::dos_confine_locks(handle, 0, 0); }
+
 void fs_confine_locks(int32_t record, int16_t length, int16_t handle) {
   const int64_t offset = record_offset(record, length);
   if (offset >= 0) platform::dos_confine_locks(handle, offset, length);

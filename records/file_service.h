@@ -52,6 +52,10 @@ int16_t fs_unlock(int32_t record, int16_t length, int16_t handle);
 // Declares that every station locks the file only over [record x length, + length), as a
 // key index is locked only at its header: transfers elsewhere go without the lock guard.
 void fs_confine_locks(int32_t record, int16_t length, int16_t handle);
+// Declares that no station ever locks the file, as for the files only read at run time
+// (dictionary, message file, help files, screen formats, path table): its transfers go
+// without the lock guard.
+void fs_declare_unlocked(int16_t handle);
 // Service 8: number 0 chooses the default and may be rewritten to 1. Gives 0, 9 or 10.
 int16_t fs_printer_select(int16_t* number);
 // Service 9.

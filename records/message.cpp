@@ -53,7 +53,9 @@ int16_t open_message_file(int16_t* handle) {
   *handle = -1;
   char name[kNameCapacity];
   if (!message_file_name(name)) return FS_BAD_PATH;
-  return fs_open(name, 0, handle);
+  const int16_t result = fs_open(name, 0, handle);
+  if (result == FS_OK) fs_declare_unlocked(*handle);
+  return result;
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ int16_t path_entry(int16_t index, char* directory) {
   directory_file_name(name, sizeof name, "AUSER", kPathTableName);
   int16_t handle = -1;
   int16_t result = fs_open(name, 0, &handle);
+  if (result == FS_OK) fs_declare_unlocked(handle);
   if (result == FS_NOT_FOUND) result = create_table(name, &handle);
   if (result != 0) {
     show_message(kContextPathTable, result, kPathTableName);

@@ -88,6 +88,7 @@ int16_t help_show(int16_t program, int16_t section, char letter, int16_t number)
   int16_t handle = -1;
   const int16_t opened = fs_open(name, 0, &handle);
   if (opened != FS_OK) return show_message(kContextOpen, opened, name);
+  fs_declare_unlocked(handle);
   RecordHeader header{};
   const int16_t read = read_header(&header, handle);
   if (read != FS_OK) {

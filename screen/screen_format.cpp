@@ -273,6 +273,7 @@ int16_t load_screen_formats() {
     show_message(kContextLoad, result, shown);
     return result;
   }
+  fs_declare_unlocked(handle);
   uint8_t header[kRecordHeaderLength];
   result = fs_read(header, 0, kRecordHeaderLength, handle);
   if (result != 0) {

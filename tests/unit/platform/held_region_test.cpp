@@ -169,7 +169,7 @@ TEST_F(HeldRegionTest, ALockOrUnlockTheHeldSetCannotFollowIsRefused) {
 TEST_F(HeldRegionTest, TransfersOutsideTheConfinedLockAreaAndPeeksGoUnchecked) {
   const int16_t h = dos_open(file_.c_str(), Share::deny_none);
   ASSERT_GE(h, 0);
-  EXPECT_EQ(dos_confine_locks(h, 0, 0), -1);
+  EXPECT_EQ(dos_confine_locks(h, 0, -1), -1);
   EXPECT_EQ(dos_confine_locks(99, 0, 10), -1);
   ASSERT_EQ(dos_confine_locks(h, 0, 10), 0);
   OtherStation inside = holder(5, 5);
@@ -186,6 +186,11 @@ TEST_F(HeldRegionTest, TransfersOutsideTheConfinedLockAreaAndPeeksGoUnchecked) {
   // A lock of this handle outside the area shows the declaration wrong: checks return.
   ASSERT_EQ(dos_lock(h, 40, 5), 0);
   EXPECT_EQ(transfer(h, false, 20, 10), EACCES);
+  // Locks declared nowhere: nothing is checked.
+  const int16_t unlocked = dos_open(file_.c_str(), Share::deny_none);
+  ASSERT_EQ(dos_confine_locks(unlocked, 0, 0), 0);
+  EXPECT_EQ(transfer(unlocked, false, 0, 30), 0);
+  dos_close(unlocked);
   dos_close(h);
 }
 
