@@ -169,7 +169,7 @@ Figures measure(const char* self, int32_t records) {
   }
   // The programs take turns, a slice of each phase at a time, so that the machine's drift
   // during a phase falls on all three alike.
-  constexpr int kSlices = 10;
+  constexpr int kSlices = 50;
   for (int op = 0; op < OP_COUNT; ++op) {
     const int32_t n = work.size(static_cast<Op>(op));
     double seconds[kPrograms] = {};

@@ -3,19 +3,26 @@
 // transfer inside a region the program holds locked goes unguarded; every other one is
 // guarded for its length by a read lock on a second open file description (lock, transfer,
 // unlock), as the mandatory-lock rule asks. An index file is locked only at its header, so
-// its nodes are read and written unguarded. The index descent
+// its nodes are read and written unguarded. The design is crash-safe: a change of the data
+// file marks its header before the first write and writes it unmarked after the last, with
+// the header lock held throughout; an index update that writes two nodes marks the index
+// damaged first and clears the mark with the header write at its end. The index descent
 // reads the root and then nodes picked by hash among those in use, as many as the engine's
 // height, and writes back the leaf; splits, merges and rotations are left out.
 //
-//   add      lock header, read header, lock slot, read its free mark, write the record,
-//            index insert, write header, unlock header, unlock slot        8 + index
+//   add      lock header, read header, read the slot's free mark, lock slot, write the
+//            marked header, write the record, index insert, write header, unlock header,
+//            unlock slot                                                 10 + index
 //   index    lock header, read header, per level a read, (update: write the leaf), unlock
 //            header                                                  3 + height (+ 1)
+//   replace  a key moved in one index update: lock header, read header, both descents,
+//            the damaged mark, both leaves, the header, unlock       6 + 2 x height
 //   search   index search, guarded read of the record
 //   read     guarded read: lock, read, unlock                                3
-//   change   lock record, read, write, index delete, index insert, unlock record
-//   delete   lock record, read it, lock header, read header, write the free mark, write
-//            header, unlock header, unlock record, index delete
+//   change   lock record, read it, lock header, read header, write the marked header,
+//            index replace, write the record, write header, unlock header, unlock record
+//   delete   lock record, read it, lock header, read header, write the marked header,
+//            index delete, write the free mark, unlock record, write header, unlock header
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -69,8 +76,9 @@ class Floor : public Program {
     get(data_, &header, kDataHeaderBytes, 0);
     const int32_t slot = header.next_free;
     const int64_t at = int64_t{slot} * kRecordLength;
-    lock(data_, F_WRLCK, at, kRecordLength);
     get(data_, buffer_, 6, at);
+    lock(data_, F_WRLCK, at, kRecordLength);
+    put_marked(header);
     std::memset(buffer_, 'a', kRecordLength);
     put(data_, buffer_, kRecordLength, at);
     index(ordinal, true);
@@ -96,12 +104,17 @@ class Floor : public Program {
 
   void change_key(int32_t record, const std::string& code) override {
     const int64_t at = int64_t{record} * kRecordLength;
+    DataHeader header;
     lock(data_, F_WRLCK, at, kRecordLength);
     get(data_, buffer_, kRecordLength, at);
     std::memcpy(buffer_, code.data(), kCodeLength);
+    lock(data_, F_WRLCK, 0, kRecordLength);
+    get(data_, &header, kDataHeaderBytes, 0);
+    put_marked(header);
+    replace_key(record);
     put(data_, buffer_, kRecordLength, at);
-    index(record, true);
-    index(record + 1, true);
+    put(data_, &header, kDataHeaderBytes, 0);
+    lock(data_, F_UNLCK, 0, kRecordLength);
     lock(data_, F_UNLCK, at, kRecordLength);
   }
 
@@ -112,13 +125,14 @@ class Floor : public Program {
     get(data_, buffer_, kRecordLength, at);
     lock(data_, F_WRLCK, 0, kRecordLength);
     get(data_, &header, kDataHeaderBytes, 0);
+    put_marked(header);
+    index(record, true);
     std::memset(buffer_, 0xFF, kRecordLength);
     put(data_, buffer_, kRecordLength, at);
     lock(data_, F_UNLCK, at, kRecordLength);
     header.in_use -= 1;
     put(data_, &header, kDataHeaderBytes, 0);
     lock(data_, F_UNLCK, 0, kRecordLength);
-    index(record, true);
   }
 
   void follow(const TreeShape& shape) override {
@@ -164,19 +178,45 @@ class Floor : public Program {
     if (pwrite(fd, buffer, length, at) != static_cast<ssize_t>(length)) die(name(), "write", at);
   }
 
+  // The data header marked with the operation under way, before its first change.
+  void put_marked(const DataHeader& header) {
+    DataHeader marked = header;
+    marked.next_free = -marked.next_free;
+    put(data_, &marked, kDataHeaderBytes, 0);
+  }
+
+  // The node a descent from `seed` reaches at `level`.
+  int64_t node_at(int32_t seed, int level) const {
+    const uint32_t mixed = static_cast<uint32_t>(seed) * 2654435761u + static_cast<uint32_t>(level);
+    const int32_t node = level == 0 ? shape_.root : 1 + static_cast<int32_t>(mixed % static_cast<uint32_t>(shape_.nodes_in_use));
+    return int64_t{node} * kNodeSize;
+  }
+
   // One index operation under the header lock: the descent, and for an update the leaf
   // written back.
   void index(int32_t seed, bool update) {
     lock(index_, F_WRLCK, 0, kNodeSize);
     get(index_, node_, kIndexHeaderBytes, 0);
     int64_t at = 0;
-    for (int level = 0; level < shape_.height; ++level) {
-      const uint32_t mixed = static_cast<uint32_t>(seed) * 2654435761u + static_cast<uint32_t>(level);
-      const int32_t node = level == 0 ? shape_.root : 1 + static_cast<int32_t>(mixed % static_cast<uint32_t>(shape_.nodes_in_use));
-      at = int64_t{node} * kNodeSize;
-      get(index_, node_, kNodeSize, at);
-    }
+    for (int level = 0; level < shape_.height; ++level) get(index_, node_, kNodeSize, at = node_at(seed, level));
     if (update && at > 0) put(index_, node_, kNodeSize, at);
+    lock(index_, F_UNLCK, 0, kNodeSize);
+  }
+
+  // A key moved from one leaf to another in one update: both descents, the damaged mark,
+  // both leaves, the header that clears the mark.
+  void replace_key(int32_t seed) {
+    uint8_t header[kIndexHeaderBytes];
+    lock(index_, F_WRLCK, 0, kNodeSize);
+    get(index_, header, kIndexHeaderBytes, 0);
+    int64_t from = 0, to = 0;
+    for (int level = 0; level < shape_.height; ++level) get(index_, node_, kNodeSize, from = node_at(seed, level));
+    for (int level = 1; level < shape_.height; ++level) get(index_, node_, kNodeSize, to = node_at(seed + 1, level));
+    const uint8_t damaged = 'Y';   // beyond the shape the floor keeps in its header
+    put(index_, &damaged, 1, 28);
+    if (from > 0) put(index_, node_, kNodeSize, from);
+    if (to > 0) put(index_, node_, kNodeSize, to);
+    put(index_, header, kIndexHeaderBytes, 0);
     lock(index_, F_UNLCK, 0, kNodeSize);
   }
 
