@@ -57,18 +57,23 @@ max_len() {
   esac
 }
 
-# One target for SECONDS from a scratch corpus; prints its line of figures.
+# One target for SECONDS from a scratch corpus; prints its line of figures. A crash ends a
+# libFuzzer run (keeping its input), so runs follow each other until the time is spent.
 fuzz_one() {
   target=$1; seconds=$2; name=$(basename "$target")
   out="$findings/$name"; rm -rf "$out"; mkdir -p "$out/corpus" "$out/crashes"
   for file in $(inputs "$name"); do cp "$file" "$out/corpus/"; done
-  (cd "$out" && /usr/bin/time -f "cpu %U %S" "$target" -max_total_time="$seconds" \
-     -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-     -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-     -artifact_prefix="$out/crashes/" "$out/corpus" >"$out/log" 2>&1)
-  cpu=$(awk '/^cpu /{printf "%.0f", $2 + $3}' "$out/log")
-  # The fork mode's status lines begin "#EXECUTIONS:".
-  runs=$(awk -F'[#:]' '/^#[0-9]+:/{n = $2} END{print n + 0}' "$out/log")
+  cpu=0; spent=0
+  while [ "$spent" -lt "$seconds" ]; do
+    began=$(date +%s)
+    (cd "$out" && /usr/bin/time -o "$out/time" -f "%U %S" "$target" \
+       -max_total_time=$((seconds - spent)) -max_len="$(max_len "$name")" -timeout=10 \
+       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/crashes/" "$out/corpus" \
+       >>"$out/log" 2>&1)
+    cpu=$(awk -v before="$cpu" '{printf "%.0f", before + $1 + $2}' "$out/time")
+    spent=$((spent + $(date +%s) - began))
+  done
+  runs=$(awk '/stat::number_of_executed_units/{n += $2} END{print n + 0}' "$out/log")
   files=$(find "$out/corpus" -type f | wc -l)
   bytes=$(cat "$out/corpus"/* 2>/dev/null | wc -c)
   crashes=$(find "$out/crashes" -type f | wc -l)
