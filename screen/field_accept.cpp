@@ -14,7 +14,8 @@
 namespace {
 
 constexpr int kTextLimit = 80;          // the line editor's longest text
-constexpr int kKeyBuffer = 256;         // any index key and its record number
+// Any key an index admits, its record number included: the header gives the length.
+constexpr int kKeyBuffer = kMaxKeyLength;
 constexpr int kLargestIntegerDigits = 9;
 constexpr int16_t kNotOpen = 12;
 constexpr const char* kNoDate = "00/00/00";

@@ -27,7 +27,10 @@ constexpr int16_t kContextLookup = 152;
 constexpr int16_t kNotOpen = 12;
 constexpr int16_t kNoDescriptor = 35;
 constexpr int kPageLines = 7;
-constexpr int kKeyBuffer = 256;
+// Any key an index admits, its record number included: the header gives the length.
+constexpr int kKeyBuffer = kMaxKeyLength;
+// Any field value: a text of up to 255 characters and its zero.
+constexpr int kValueBuffer = 258;
 constexpr int kTextLimit = 80;
 constexpr int16_t kTop = 5;
 constexpr int16_t kLastRow = 11;    // the window's last row index
@@ -180,7 +183,7 @@ void describe(const Lookup& l, int32_t record, char* text) {
   text[0] = '\0';
   int32_t r = record;
   if (record_op(2, &r, l.data_handle, 'g') != 0) return;
-  char value[kKeyBuffer + 2] = {};
+  char value[kValueBuffer] = {};
   field_get(2, static_cast<int16_t>(l.description->field), value, l.data_handle);
   if (l.description->type == 'T')
     format_string(text, kNumberTextLength, "%-*.*s", l.length, l.length, value);

@@ -3,9 +3,15 @@
 #include <cmath>
 #include <string>
 
+#include <stdlib.h>
+
+#include <cstdio>
+
 #include "core/numbers.h"
 #include "screen/screen_entry.h"
 #include "core/app_state.h"
+#include "tests/support/platform_station.h"
+#include "tests/support/records_fixture.h"
 #include "tests/unit/screen_formats/screen_format_fixture.h"
 
 namespace {
@@ -132,6 +138,48 @@ TEST_F(AcceptTest, RulesWithoutFiles) {
   ScreenItem record_kind = rule('2');
   EXPECT_EQ(accept('L', 6, 0, "0", &record_kind), -1);   // kind 2 rejects 0
   EXPECT_EQ(accept('L', 6, 0, "-3", &record_kind), -1);
+}
+
+// A look-up rule searches the field's file through an index whose header gives the key
+// length. A header claiming keys longer than any the rule's own key buffer once held (300
+// bytes) is searched like any other: nothing is written beyond the key.
+TEST_F(AcceptTest, LookUpRuleOnAnIndexOfLongKeys) {
+  using namespace records_test;
+  platform_test::TempDir dir;
+  setenv("AUSER", dir.path(), 1);
+  constexpr int kLongKey = 300, kMaxKeys = 4;
+  std::vector<FileSpec> files = keyed_files();
+  files[1].record_length = static_cast<uint16_t>(6 + kMaxKeys * (kLongKey + 4));
+  write_path_table(dir.path(), {dir.path()});
+  write_dictionary(std::string(dir.path()) + "QPAY01FR.DAT", files);
+  write_data_file(std::string(dir.path()) + "QPAY0101.DAT", kDataRecordLength, 4);
+  const std::string index = std::string(dir.path()) + "QPAY0102.DAT";
+  write_index_file(index, kLongKey, kMaxKeys, 4);
+  // One leaf, node 1, holding one key of record 1.
+  const int node = files[1].record_length;
+  std::string leaf(static_cast<size_t>(node), '\0');
+  leaf[1] = 1;
+  std::memset(&leaf[6], 'Z', kLongKey - 4);
+  leaf[6 + kLongKey - 1] = 1;
+  FILE* f = std::fopen(index.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  const uint8_t root[6] = {0, 0, 0, 1, 0, 1};   // root 1, height 1
+  const uint8_t in_use[4] = {0, 0, 0, 1};
+  std::fseek(f, 4, SEEK_SET);
+  std::fwrite(in_use, 1, 4, f);
+  std::fseek(f, 16, SEEK_SET);
+  std::fwrite(root, 1, 6, f);
+  std::fseek(f, node, SEEK_SET);
+  std::fwrite(leaf.data(), 1, leaf.size(), f);
+  std::fclose(f);
+  KeyedFiles open_files;
+  ASSERT_EQ(open_files.open(), 0);
+  ScreenItem exists = rule('1');
+  std::memcpy(&exists.at(kRuleApplication), "QPAY", 5);
+  exists.at(kRuleFile) = kIndexFile;
+  EXPECT_EQ(accept('T', 6, 0, "ABLE", &exists), -1);   // not on file
+  open_files.close();
+  unsetenv("AUSER");
 }
 
 }  // namespace
