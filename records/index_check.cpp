@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos_file.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_node.h"
@@ -143,6 +144,15 @@ IndexReport check_locked(int16_t handle, uint16_t node_size, const KeyVisitor& e
   }
   if (const char* fault = index_header_fault(header, node_size)) {
     report.problem = std::string("header: ") + fault;
+    return report;
+  }
+  // The tables of the walk are as long as the nodes the header claims: a claim beyond what
+  // the file holds is refused before anything is sized by it.
+  const int64_t size = platform::dos_seek(handle, 0, 2);
+  const int64_t held = size < node_size ? 0 : size / node_size - 1;
+  if (header.provided > held) {
+    report.problem = "header: " + std::to_string(header.provided) + " nodes provided, the file holds " +
+                     std::to_string(held);
     return report;
   }
   Checker checker(header, node_size, each_key);

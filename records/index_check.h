@@ -2,7 +2,8 @@
 // tool's check and for the tests. Reads the whole file under the header lock; changes nothing.
 //
 // What a sound index satisfies (the invariants of index_file.h, spelt out):
-//  (1) The header is not marked damaged and describes a tree its node size can hold.
+//  (1) The header is not marked damaged and describes a tree its node size can hold, of no
+//      more nodes than the file holds.
 //  (2) Keys ascend strictly within each node and in tree order (so each key is held once);
 //      every key under p(i-1) is below k(i), every key under p(i) at or above it.
 //  (3) The root holds 1..M keys, every other node M/2..M.

@@ -42,21 +42,26 @@ struct Slots {
   int width = 0;
   std::string bytes;
   int32_t slots = 0;                         // slots kept: bytes.size() / width
-  std::map<int, int> offsets;                // kept fields' offsets in the kept bytes
+  std::map<int, int> offsets;                // kept fields' offsets in the kept bytes; -1 for a
+                                             // field the record does not hold whole
 
   Slots(const FileDef& file, const std::vector<int>& fields) {
     std::map<int, int> at = data_field_offsets(file);
     std::vector<std::pair<int, int>> wanted = {{0, std::min(16, file.record_length)}};
+    std::map<int, bool> held;
     for (int f : fields)
       for (const FieldDef& d : file.fields)
-        if (d.part == 2 && d.number == f) wanted.emplace_back(at[f], std::min(at[f] + d.width, file.record_length));
+        if (d.part == 2 && d.number == f && at.count(f) && at[f] + d.width <= file.record_length) {
+          wanted.emplace_back(at[f], at[f] + d.width);
+          held[f] = true;
+        }
     std::sort(wanted.begin(), wanted.end());
     for (const auto& w : wanted) {
       if (!ranges.empty() && w.first <= ranges.back().second) ranges.back().second = std::max(ranges.back().second, w.second);
       else ranges.push_back(w);
     }
     for (const auto& [from, to] : ranges) width += to - from;
-    for (int f : fields) offsets[f] = kept(at.count(f) ? at[f] : 0);
+    for (int f : fields) offsets[f] = held[f] ? kept(at[f]) : -1;
   }
   // Where byte `offset` of a record lies in its kept bytes.
   int kept(int offset) const {
@@ -139,8 +144,9 @@ struct Checker {
       problem(f.number, std::string("an ") + (mark % 2 ? "operation on" : "add into") + " slot " +
                             std::to_string(mark / 2) + " was cut short (a station stopped in it); the next add, " +
                             "delete or change of the file settles it, or qpay-admin reindex of an index of the file");
-    } else if (next_free < 1 || next_free > capacity + 1) {
-      problem(f.number, "header next_free " + std::to_string(next_free) + " is outside 1.." + std::to_string(capacity + 1));
+    } else if (next_free < 1 || next_free > int64_t{capacity} + 1) {
+      problem(f.number, "header next_free " + std::to_string(next_free) + " is outside 1.." +
+                            std::to_string(int64_t{capacity} + 1));
     }
     if (all.count() - 1 < capacity)
       problem(f.number, "the file provides " + std::to_string(all.count() - 1) + " slots, its capacity is " + std::to_string(capacity));
@@ -157,7 +163,8 @@ struct Checker {
     size_t key_length = 4;
     for (int f : x.fields) {
       const FieldDef* def = dict.field(x.data_file, 2, f);
-      parts.emplace_back(offset(x.data_file, f), def ? def->width : 0);
+      if (!usable(x.data_file, f, 1)) return;
+      parts.emplace_back(offset(x.data_file, f), def->width);
       key_length += parts.back().second;
     }
     auto calls_for = [&](const uint8_t* key, int length, int32_t n) {
@@ -190,7 +197,20 @@ struct Checker {
                             std::to_string(get_be32(&key[key.size() - 4])) + " has no live record of its own");
   }
 
+  // Whether the field lies within the file's records with at least `width` bytes; else a
+  // problem is listed and the check that needs it is left out.
+  bool usable(int file, int field, int width) {
+    const FieldDef* def = dict.field(file, 2, field);
+    if (def && def->width >= width && offset(file, field) >= 0) return true;
+    problem(file, "field " + std::to_string(field) + " is not a field of " + std::to_string(width) +
+                      " bytes or more within the file's records");
+    return false;
+  }
+
   void check_chains(const LinesDef& lines) {
+    if (!usable(lines.file, lines.next_field, 4) || !usable(lines.file, lines.previous_field, 4) ||
+        !usable(lines.file, lines.kind_field, 1) || !usable(lines.file, lines.owner_field, 4))
+      return;
     const Slots& all = records.at(lines.file);
     const int next_at = offset(lines.file, lines.next_field), previous_at = offset(lines.file, lines.previous_field),
               kind_at = offset(lines.file, lines.kind_field), owner_at = offset(lines.file, lines.owner_field);
@@ -199,6 +219,7 @@ struct Checker {
     std::vector<bool> claimed(static_cast<size_t>(all.count()), false);
     for (const ChainDef& c : source->chains) {
       if (c.line_file != lines.file || !records.count(c.owner_file)) continue;
+      if (!usable(c.owner_file, c.first_field, 4) || !usable(c.owner_file, c.last_field, 4)) continue;
       const Slots& owners = records.at(c.owner_file);
       const int first_at = offset(c.owner_file, c.first_field), last_at = offset(c.owner_file, c.last_field);
       for (int32_t o = 1; o < owners.count(); ++o) {

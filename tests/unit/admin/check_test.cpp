@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <climits>
 #include <sstream>
 
 #include "records/byte_order.h"
+#include "records/dictionary.h"
+#include "tests/support/platform_station.h"
 #include "tests/unit/admin/admin_fixture.h"
 #include "tools/company_files.h"
 
@@ -123,6 +126,42 @@ TEST_F(Demo, ReindexRestoresABrokenIndex) {
     check(0);
   }
   EXPECT_EQ(run_admin("reindex " + data(5) + " --dir " + inst_), 1);
+}
+
+// Counts in a file's header that the file cannot back are named without being used: an
+// index claiming 2^31 - 1 nodes is not walked (nor are tables sized by the claim), a
+// capacity of 2^31 - 1 overflows nothing, and a dictionary whose record length leaves key
+// and chain fields outside the record has them left out instead of read past the records.
+TEST_F(Demo, CountsBeyondTheFileAreNamedNotUsed) {
+  struct Claim {
+    const char* what;
+    std::string file;
+    long at;
+    std::string bytes;
+    const char* expected;
+  } claims[] = {
+      {"nodes provided", data(2), 8, be32(INT32_MAX), "QPAY0102.DAT: the tree is not sound: header: 2147483647 nodes provided"},
+      {"capacity", data(5), 8, be32(INT32_MAX), "QPAY0105.DAT: the file provides 99 slots, its capacity is 2147483647"},
+      {"record length", inst_ + "/user/QPAY01FR.DAT", 0, "", "QPAY01FR.DAT: cannot be opened: result 38"},
+  };
+  for (Claim& c : claims) {
+    SCOPED_TRACE(c.what);
+    remove_tree(inst_);
+    copy_installation(root_ + "/base", inst_);
+    if (c.bytes.empty()) {
+      // The record length of file 1 in its file record (part 0), two bytes after its number.
+      const std::string dictionary = platform_test::file_bytes(c.file);
+      long at = -1;
+      for (size_t r = kDictionaryRecordLength; r + kDictionaryRecordLength <= dictionary.size(); r += kDictionaryRecordLength)
+        if (dictionary[r] == 1 && dictionary[r + 1] == 0) at = static_cast<long>(r);
+      ASSERT_GE(at, 0);
+      c.at = at + DICT_RECORD_LENGTH;
+      c.bytes = std::string("\0\x08", 2);
+    }
+    patch(c.file, c.at, c.bytes);
+    const std::string out = check(1);
+    EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+  }
 }
 
 // A station stopped in an add leaves the employee file's header marked (slot 21, free): the
