@@ -77,8 +77,14 @@ void orderly_end(int signal_number) {
 
 void install_orderly_end() { platform::set_end_handler(orderly_end); }
 
+namespace {
+int fatal_status = 0;
+}  // namespace
+
+void set_fatal_status(int status) { fatal_status = status; }
+
 void fatal_exit(int signal_number) {
   install_orderly_end();
-  if (signal_number == 0) platform::exit_process(0);
+  if (signal_number == 0) platform::exit_process(fatal_status);
   platform::exit_after_signal(signal_number);
 }

@@ -22,10 +22,14 @@ extern char pending_request[kRequestLength];
 void run_program(void (*entry)());
 
 // Orderly end of the process: closes the printer, releases every region lock and every
-// file, frees the station, restores the console; status 0 for signal 0, else
+// file, frees the station, restores the console; for signal 0 the fatal status (below), else
 // "\r\n  SIGNAL %d CAUGHT!\r\n" and status 255. It runs once, through the platform's end
 // path, with every signal blocked.
 [[noreturn]] void fatal_exit(int signal_number);
+// The exit status of a fatal end without a signal: 0 for the programs, as the old system
+// ended; the administration tool, whose callers act on its status, makes it 1, so that a
+// command the run-time ended (an unusable directory variable) never passes for done.
+void set_fatal_status(int status);
 // Makes the orderly end the one the platform's end path runs for every other way out too
 // (the end of the terminal's input, platform::exit_process); install_shell_seams calls it.
 void install_orderly_end();

@@ -35,6 +35,13 @@ bool station_setup_request(const char* request) {
   const char* termno = platform::env("TERMNO");
   console_print("\nStation %d (TERMNO %s) is not defined in %sUTCONFIG.DAT.\n", station,
                 termno ? termno : "not set", env_text("AUSER"));
+  if (station < 0 || station >= kStations) {
+    // No command defines such a station: the variable is what to mend.
+    console_print("Stations are numbered 0 to %d: set TERMNO to this station's number and start the\n",
+                  kStations - 1);
+    console_print("program again (qpay-admin station N defines station N).\n");
+    platform::exit_process(1);
+  }
   console_print("Define it with the administration tool, for example:\n");
   console_print("  qpay-admin station %d --pc          the emulated PC console\n", station);
   console_print("  qpay-admin station %d --ansi        an ANSI/xterm terminal\n", station);

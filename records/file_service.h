@@ -109,6 +109,9 @@ int16_t map_io_error(int16_t function_code, int errno_value, int dos_error);
 // Shows the report of an unclassified failure kept back, if there is one (the release of the
 // last header lock calls it).
 void show_unknown_error();
+// From now on the report waits for no key (a command-line tool, whose input may be closed:
+// there, end of input at the prompt would end the process as if it had succeeded).
+void unknown_errors_without_key();
 
 // Forgets the last open mode and the printer state (tests).
 void reset_file_services_for_tests();

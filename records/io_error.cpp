@@ -75,6 +75,7 @@ struct UnknownError {
   int dos_error;
 };
 UnknownError report{};
+bool wait_for_key = true;
 
 bool find_result(const ErrorList& list, int error, int16_t* result) {
   for (int i = 0; i < list.count; ++i) {
@@ -106,6 +107,12 @@ void show_unknown_error() {
   report.pending = false;
   console_print("\nUnknown Error:Function Code:%d: errno:%d:", shown.function_code, shown.errno_value);
   console_print(" doserrno:%d:", shown.dos_error);
+  if (!wait_for_key) {
+    console_print("\n");
+    return;
+  }
   console_print("\nTouch RTN:");
   platform::console_read_byte();
 }
+
+void unknown_errors_without_key() { wait_for_key = false; }

@@ -181,7 +181,8 @@ void pool_reset() {
 }
 
 void out_of_memory(int16_t site, uint16_t size) {
-  format_string(scratch_text, "\a%4s%02d:%5s:%d/26R Out Of Memory. Size Needed - %d",
+  // The size is unsigned: a block of 32 KB or more is not a negative need.
+  format_string(scratch_text, "\a%4s%02d:%5s:%d/26R Out Of Memory. Size Needed - %u",
                 app.application_code, app.program_number, app.version_text, site, size);
   runtime_seams.show_fatal_text(scratch_text);
   fatal_exit(0);

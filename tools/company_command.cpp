@@ -62,11 +62,8 @@ int add(Args& args, const std::string& app, const std::string& data) {
   }
   const Dictionary& dict = *src.dictionary_of(*t);
   std::string failed;
-  int16_t rc = create_company(dict, company, failed);
-  CompanyFiles files;
-  if (rc == 0) rc = files.open(dict, app, company.number, failed, true);
   Diagnostics diag;
-  if (rc == 0) rc = write_header_settings(files, dict, company.header, diag);
+  const int16_t rc = create_company(dict, company, nullptr, failed, diag);
   if (!report(diag) || rc != 0) {
     std::cerr << "qpay-admin: cannot create company " << app << company.number << ": " << failed << ": "
               << result_text(rc) << "\n";

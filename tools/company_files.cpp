@@ -1,6 +1,8 @@
 // Creating and filling a company's files through the run-time.
 #include "tools/company_files.h"
 
+#include <filesystem>
+
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -87,14 +89,17 @@ std::string data_file_path(const std::string& application, const std::string& co
   return std::string(directory) + application + company + two_digits(file.number) + ".DAT";
 }
 
-int16_t create_company(const Dictionary& dict, const CompanyDef& company, std::string& failed) {
+namespace {
+
+// Writes the dictionary, every data file and every key index, each path into `made` once it
+// is being written.
+int16_t create_files(const Dictionary& dict, const CompanyDef& company, std::vector<std::string>& made,
+                     std::string& failed) {
   const std::string& app = company.application;
   const std::string& co = company.number;
   failed = dictionary_path(app, co);
+  made.push_back(failed);
   int16_t rc = write_dictionary(failed, dict);
-  if (rc != 0) return rc;
-  failed = company_data_path(app, co);
-  rc = write_plain_records(failed, kCompanyRecordLength, company_records(company));
   if (rc != 0) return rc;
   for (const FileDef& f : dict.files) {
     failed = data_file_path(app, co, f, &rc);
@@ -102,6 +107,7 @@ int16_t create_company(const Dictionary& dict, const CompanyDef& company, std::s
       failed = app + co + two_digits(f.number) + ".DAT (path index " + std::to_string(f.path_index) + ")";
       return rc;
     }
+    made.push_back(failed);
     if (f.kind == 'M') {
       auto c = company.capacity.find(f.number);
       rc = create_data_file(failed, f.record_length, c != company.capacity.end() ? c->second : f.capacity);
@@ -115,8 +121,43 @@ int16_t create_company(const Dictionary& dict, const CompanyDef& company, std::s
     }
     if (rc != 0) return rc;
   }
-  failed.clear();
   return 0;
+}
+
+// Fills the new files: the header settings, then the demo records when given.
+int16_t fill_files(const Dictionary& dict, const CompanyDef& company, const std::vector<DemoRecord>* demo,
+                   std::string& failed, Diagnostics& diag) {
+  CompanyFiles files;
+  int16_t rc = files.open(dict, company.application, company.number, failed, true);
+  if (rc != 0) return rc;
+  failed = "the header records";
+  rc = write_header_settings(files, dict, company.header, diag);
+  if (rc != 0 || !demo) return rc;
+  rc = write_demo_records(files, dict, *demo, failed);
+  if (rc != 0) failed = "the demo records (" + failed + ")";
+  return rc;
+}
+
+}  // namespace
+
+int16_t create_company(const Dictionary& dict, const CompanyDef& company, const std::vector<DemoRecord>* demo,
+                       std::string& failed, Diagnostics& diag) {
+  std::vector<std::string> made;
+  int16_t rc = create_files(dict, company, made, failed);
+  if (rc == 0) rc = fill_files(dict, company, demo, failed, diag);
+  // The company data file comes last: until it is there, the company does not exist.
+  if (rc == 0) {
+    failed = company_data_path(company.application, company.number);
+    made.push_back(failed);
+    rc = write_plain_records(failed, kCompanyRecordLength, company_records(company));
+  }
+  if (rc == 0) {
+    failed.clear();
+    return 0;
+  }
+  std::error_code ignored;
+  for (const std::string& path : made) std::filesystem::remove(path, ignored);
+  return rc;
 }
 
 int16_t CompanyFiles::open(const Dictionary& dict, const std::string& app, const std::string& co,

@@ -23,11 +23,15 @@ std::string company_data_path(const std::string& application, const std::string&
 std::string data_file_path(const std::string& application, const std::string& company,
                            const FileDef& file, int16_t* result = nullptr);
 
-// Writes the dictionary, the company data file, every data file (capacity free slots; the
-// company's capacity overrides the dictionary's default) and every key index (empty, with
-// nodes for the data file's capacity). Gives 0 or the first failure's result; `failed` names
-// the file.
-int16_t create_company(const Dictionary& dict, const CompanyDef& company, std::string& failed);
+// Writes the dictionary, every data file (capacity free slots; the company's capacity
+// overrides the dictionary's default) and every key index (empty, with nodes for the data
+// file's capacity), puts the header settings, adds the demo records when `demo` is given,
+// and last writes the company data file, whose presence makes the company exist. Gives 0, or
+// the first failure's result with `failed` naming the file or the records (diag holding the
+// settings' errors) after removing every file it wrote: a company that could not be added
+// leaves nothing behind.
+int16_t create_company(const Dictionary& dict, const CompanyDef& company, const std::vector<DemoRecord>* demo,
+                       std::string& failed, Diagnostics& diag);
 
 struct CompanyFiles {
   std::string application, company;

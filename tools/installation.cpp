@@ -69,18 +69,11 @@ bool build(const Sources& src, bool demo, const std::map<int, std::string>& buil
   for (const CompanyDef& c : src.companies.companies) {
     const Dictionary& dict = *src.dictionary_of(c);
     std::string failed;
-    if ((rc = create_company(dict, c, failed)) != 0) return fail("cannot create company " + c.application + c.number, rc, failed);
-    CompanyFiles files;
-    if ((rc = files.open(dict, c.application, c.number, failed, true)) != 0)
-      return fail("cannot open the files of " + c.application + c.number, rc, failed);
     Diagnostics diag;
-    rc = write_header_settings(files, dict, c.header, diag);
+    const std::vector<DemoRecord>* records = demo && !c.demo.empty() ? &src.demos.at(c.demo) : nullptr;
+    rc = create_company(dict, c, records, failed, diag);
     if (!report(diag)) return false;
-    if (rc != 0) return fail("cannot write the header records of " + c.application + c.number, rc, "");
-    if (demo && !c.demo.empty() &&
-        (rc = write_demo_records(files, dict, src.demos.at(c.demo), failed)) != 0)
-      return fail("cannot write the demo records of " + c.application + c.number + " (" + failed + ")", rc,
-                  src.directory + c.demo);
+    if (rc != 0) return fail("cannot create company " + c.application + c.number, rc, failed);
   }
   return true;
 }

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "core/process.h"
 #include "core/show_message.h"
+#include "records/file_service.h"
 #include "records/message.h"
 #include "tools/admin.h"
 #include "tools/install_layout.h"
@@ -148,7 +150,11 @@ bool select_installation(const std::string& dir_option) {
   return true;
 }
 
-void quiet_runtime() { message_hold = 1; }
+void quiet_runtime() {
+  message_hold = 1;
+  unknown_errors_without_key();
+  set_fatal_status(1);
+}
 
 std::string result_text(int result) {
   static const std::map<int, const char*> words = {

@@ -50,7 +50,7 @@ TEST_F(Init, AFailureHalfWayLeavesNothing) {
   std::ofstream(sources + "/companies.company") << companies;
   std::string out;
   EXPECT_EQ(run_admin("init " + root + "/inst --demo --data " + sources, &out), 1);
-  EXPECT_NE(out.find("cannot write the demo records of QPAY01"), std::string::npos) << out;
+  EXPECT_NE(out.find("cannot create company QPAY01: the demo records (the record of line"), std::string::npos) << out;
   EXPECT_EQ(entries(), std::vector<std::string>{"sources"});
 }
 

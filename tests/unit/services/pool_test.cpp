@@ -199,12 +199,21 @@ TEST_F(PoolDeathTest, OutOfMemoryReportsTheSiteAndSize) {
   std::memcpy(app.version_text, "02.00", 6);
   app.program_number = 5;
   ASSERT_NE(pool_alloc(kLargest), nullptr);
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        pool_alloc_or_die(100, 63);
-      },
-      ::testing::ExitedWithCode(0), "\aQPAY05:02\\.00:63/26R Out Of Memory\\. Size Needed - 100");
+  struct Case {
+    uint16_t size;
+    const char* report;
+  } cases[] = {
+      {100, "\aQPAY05:02\\.00:63/26R Out Of Memory\\. Size Needed - 100"},
+      {UINT16_MAX, "\aQPAY05:02\\.00:63/26R Out Of Memory\\. Size Needed - 65535"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          pool_alloc_or_die(c.size, 63);
+        },
+        ::testing::ExitedWithCode(0), c.report);
+  }
 }
 
 }  // namespace

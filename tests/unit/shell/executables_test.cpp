@@ -151,16 +151,29 @@ TEST(Executables, LauncherReportsAMissingProgramAndStartsTheShell) {
 }
 
 TEST(Executables, LauncherExplainsAnUndefinedStation) {
-  for (const char* request : {"UTIL0202.OVR", "QLTU0202.OVR"}) {
-    TempDir dir;
-    auto run = in_directory(dir, {bin("QOMNIC"), "UTIL0002.EXE", request});
-    run.env["TERMNO"] = "33";
-    auto result = run_process(run);
-    EXPECT_TRUE(contains(result.output, "Station 1 (TERMNO 33) is not defined in " + dir.path() +
-                                            "UTCONFIG.DAT."))
-        << result.output;
-    EXPECT_TRUE(contains(result.output, "qpay-admin station 1 --pc")) << result.output;
-    EXPECT_EQ(result.status, 1);
+  struct Case {
+    const char* termno;
+    const char* station;   // as the report names it
+    const char* advice;    // what it asks for
+    const char* not_advice;
+  } cases[] = {
+      {"33", "Station 1 (TERMNO 33)", "qpay-admin station 1 --pc", "Stations are numbered"},
+      // No station -5 can be defined: the variable is what to mend.
+      {"-5", "Station -5 (TERMNO -5)", "Stations are numbered 0 to 31: set TERMNO", "qpay-admin station -5"},
+  };
+  for (const Case& c : cases) {
+    for (const char* request : {"UTIL0202.OVR", "QLTU0202.OVR"}) {
+      TempDir dir;
+      auto run = in_directory(dir, {bin("QOMNIC"), "UTIL0002.EXE", request});
+      run.env["TERMNO"] = c.termno;
+      auto result = run_process(run);
+      EXPECT_TRUE(contains(result.output, std::string(c.station) + " is not defined in " + dir.path() +
+                                              "UTCONFIG.DAT."))
+          << result.output;
+      EXPECT_TRUE(contains(result.output, c.advice)) << result.output;
+      EXPECT_FALSE(contains(result.output, c.not_advice)) << result.output;
+      EXPECT_EQ(result.status, 1);
+    }
   }
 }
 
