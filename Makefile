@@ -8,7 +8,7 @@ FUZZ_JOBS ?= 2
 WERROR ?= OFF
 DEMO ?= $(CURDIR)/demo
 
-.PHONY: all build demo test golden bootstrap fuzz fuzz-build bench package clean
+.PHONY: all build demo test soak golden bootstrap fuzz fuzz-build bench package clean
 
 all: build
 
@@ -36,6 +36,16 @@ golden: bootstrap
 	@cmake --build build-test -j $(JOBS)
 	@cd build-test && QPAY_GOLDEN=update ctest -R '^Screens/GoldenScreens' -j $(JOBS) --output-on-failure
 	@git status --short tests/golden
+
+# The long forms of the trials (tests/trials): a thousand kills, every call of the tools'
+# building commands failing; their figures go to build-test/soak-figures.txt.
+soak: bootstrap
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) >/dev/null
+	@cmake --build build-test -j $(JOBS)
+	@rm -f build-test/soak-figures.txt
+	@cd build-test && QPAY_TRIAL=long QPAY_TRIAL_FIGURES=$(CURDIR)/build-test/soak-figures.txt \
+	  QPAY_BIN=$(CURDIR)/build-test/bin bin/test_trials
+	@cat build-test/soak-figures.txt
 
 bench: bootstrap
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null

@@ -89,7 +89,7 @@ KeyedState keyed_state(const KeyedFiles& files, int32_t capacity) {
 }
 
 bool rebuild_damaged_indexes(const std::string& directory, KeyedFiles& files, int32_t capacity,
-                             int32_t index_nodes) {
+                             int32_t index_nodes, int max_keys) {
   const bool name_index = files.name_index >= 0;
   std::vector<int> damaged;
   if (marked_damaged(files.index)) damaged.push_back(0);
@@ -97,8 +97,8 @@ bool rebuild_damaged_indexes(const std::string& directory, KeyedFiles& files, in
   if (damaged.empty()) return true;
   files.close();
   for (int k : damaged) {
-    if (k == 0) write_index_file(directory + "QPAY0102.DAT", kKeyLength, 4, index_nodes);
-    else write_index_file(directory + "QPAY0103.DAT", kNameKeyLength, 4, index_nodes);
+    if (k == 0) write_index_file(directory + "QPAY0102.DAT", kKeyLength, max_keys, index_nodes);
+    else write_index_file(directory + "QPAY0103.DAT", kNameKeyLength, max_keys, index_nodes);
   }
   if (files.open() != 0) return false;
   for (int32_t slot = 1; slot <= capacity; ++slot) {

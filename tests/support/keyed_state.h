@@ -26,6 +26,6 @@ KeyedState keyed_state(const KeyedFiles& files, int32_t capacity);
 // Rebuilds every index of the fixture marked damaged from the data file, as the
 // administration tool's reindex does. Gives false when a rebuild failed.
 bool rebuild_damaged_indexes(const std::string& directory, KeyedFiles& files, int32_t capacity,
-                             int32_t index_nodes);
+                             int32_t index_nodes, int max_keys = 4);
 
 }  // namespace records_test

@@ -140,28 +140,28 @@ void write_path_table(const std::string& directory, const std::vector<std::strin
   write_record_file(directory + "UTPATHTB.DAT", 52, header, records);
 }
 
-std::vector<FileSpec> keyed_files(bool name_index) {
+std::vector<FileSpec> keyed_files(bool name_index, int max_keys) {
   std::vector<std::pair<uint8_t, char>> keys{{kIndexFile, 'S'}};
   if (name_index) keys.emplace_back(kNameIndexFile, 'S');
   FileSpec data{kDataFile, kDataRecordLength, 'M', 1, keys,
                 {{1, 'J', 4}, {2, 'J', 4}, {3, 'J', 4}, {4, 'J', 4}},
                 {{kCode, 'T', kCodeLength, 'S'}, {kName, 'T', kNameLength, name_index ? 'S' : ' '}, {kAmount, 'F', 4},
                  {kCount, 'I', 2}, {kTotal, 'J', 4}, {kRate, 'D', 8}, {kFlag, 'Y', 1}}};
-  FileSpec index{kIndexFile, static_cast<uint16_t>(2 + 4 + 4 * (kKeyLength + 4)), 'I', 1, {},
+  FileSpec index{kIndexFile, static_cast<uint16_t>(2 + 4 + max_keys * (kKeyLength + 4)), 'I', 1, {},
                  {}, {{kCode, 'T', kCodeLength}}};
   if (!name_index) return {data, index};
-  FileSpec names{kNameIndexFile, static_cast<uint16_t>(2 + 4 + 4 * (kNameKeyLength + 4)), 'I', 1, {},
+  FileSpec names{kNameIndexFile, static_cast<uint16_t>(2 + 4 + max_keys * (kNameKeyLength + 4)), 'I', 1, {},
                  {}, {{kName, 'T', kNameLength}}};
   return {data, index, names};
 }
 
 void write_keyed_fixture(const std::string& directory, int32_t capacity, int32_t index_nodes,
-                         bool name_index) {
+                         bool name_index, int max_keys) {
   write_path_table(directory, {directory});
-  write_dictionary(directory + "QPAY01FR.DAT", keyed_files(name_index));
+  write_dictionary(directory + "QPAY01FR.DAT", keyed_files(name_index, max_keys));
   write_data_file(directory + "QPAY0101.DAT", kDataRecordLength, capacity);
-  write_index_file(directory + "QPAY0102.DAT", kKeyLength, 4, index_nodes);
-  if (name_index) write_index_file(directory + "QPAY0103.DAT", kNameKeyLength, 4, index_nodes);
+  write_index_file(directory + "QPAY0102.DAT", kKeyLength, max_keys, index_nodes);
+  if (name_index) write_index_file(directory + "QPAY0103.DAT", kNameKeyLength, max_keys, index_nodes);
 }
 
 KeyedFiles::KeyedFiles(bool with_name_index)

@@ -73,9 +73,10 @@ constexpr int kKeyLength = kCodeLength + 4;
 constexpr uint8_t kNameIndexFile = 3;
 constexpr int kNameLength = 20;
 constexpr int kNameKeyLength = kNameLength + 4;
-std::vector<FileSpec> keyed_files(bool name_index = false);
+// max_keys: M of both indexes (4 as above; a trial may want the fill of real indexes).
+std::vector<FileSpec> keyed_files(bool name_index = false, int max_keys = 4);
 void write_keyed_fixture(const std::string& directory, int32_t capacity, int32_t index_nodes,
-                         bool name_index = false);
+                         bool name_index = false, int max_keys = 4);
 
 // The open keyed fixture: a file list {1, 2} (and 3) opened for QPAY company 01.
 struct KeyedFiles {

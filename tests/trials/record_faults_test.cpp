@@ -1,13 +1,20 @@
-// The fault trial of the record operations: each operation on the two-key fixture (adds that
-// split both indexes or not, a delete that merges, writes that change one key or the other,
-// the numbered add) is run once per system call it makes, with that call failing once and,
-// in a second run, failing from then on. After each run the next use (the settling of the
-// header, a rebuild of an index marked damaged) must find the files agreeing, and the
-// records as before when the operation gave a failure, as after when it gave 0.
+// The fault and file-size trials of the record operations. Each operation on the two-key
+// fixture (adds that split both indexes or not, a delete that merges, writes that change one
+// key or the other, the numbered add) is run once per system call it makes, with that call
+// failing once and, in a second run, failing from then on; an add into a leaf and one that
+// splits run under a file-size limit at every byte of the files they write. After each run
+// the next use (the settling of the header, a rebuild of an index marked damaged) must find
+// the files agreeing, and the records as before when the operation gave a failure, as after
+// when it gave 0. Both trials are whole in either form: every call, every byte.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -15,6 +22,7 @@
 #include "records/file_service.h"
 #include "records/index_file.h"
 #include "tests/support/keyed_state.h"
+#include "tests/trials/trial.h"
 #include "tests/unit/records/records_test_base.h"
 
 namespace records_test {
@@ -89,16 +97,32 @@ class FaultTrial : public RecordsTest {
     unlock_record(record, files.data);
     return result;
   }
-  // The next use after a failure: the settling, with a rebuild first of an index marked
-  // damaged (*rebuilt then set).
-  KeyedState next_use(bool* rebuilt) {
-    *rebuilt = keyed_state(files, kCapacity).damaged;
-    if (*rebuilt && !rebuild_damaged_indexes(dir.path(), files, kCapacity, kNodes)) return keyed_state(files, kCapacity);
+  // After a run that gave `result`: the next use (the settling, with a rebuild first of an
+  // index marked damaged) must find the files agreeing and the records as before a failure,
+  // as after a success. Counts the run.
+  void judge(int16_t result, const KeyedState& before, const KeyedState& after) {
+    const bool rebuilt = keyed_state(files, kCapacity).damaged;
+    if (rebuilt) ASSERT_TRUE(rebuild_damaged_indexes(dir.path(), files, kCapacity, kNodes));
     settle_header(files.data);
-    return keyed_state(files, kCapacity);
+    const KeyedState state = keyed_state(files, kCapacity);
+    const Records& expected = (result == 0 ? after : before).records;
+    ++tried;
+    failed += result != 0;
+    damaged += rebuilt;
+    silent += !state.problems.empty() || state.records != expected;
+    EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+    EXPECT_EQ(state.records, expected) << "result " << result;
   }
+  void figures(const std::string& trial, const char* runs) {
+    trial::figures("record operations, " + trial + ": " + std::to_string(tried) + " " + runs + ", " +
+                   std::to_string(failed) + " failures reported, " + std::to_string(damaged) +
+                   " indexes left marked damaged (rebuilt), " + std::to_string(silent) + " not whole");
+    EXPECT_EQ(silent, 0);
+  }
+  using Records = decltype(KeyedState::records);
 
   KeyedFiles files{true};
+  int tried = 0, failed = 0, damaged = 0, silent = 0;
 };
 
 TEST_F(FaultTrial, EveryCallOfEveryOperationFailingOnceOrForGood) {
@@ -117,7 +141,6 @@ TEST_F(FaultTrial, EveryCallOfEveryOperationFailingOnceOrForGood) {
       {"write changing no key", 5, [&] { return change(3, kCount, &kNewCount); }},
       {"numbered add", 3, [&] { return add_at(7, "NUM"); }},
   };
-  int tried = 0, failed = 0, damaged = 0, silent = 0;
   for (const Operation& op : operations) {
     prepare(op.records);
     const KeyedState before = keyed_state(files, kCapacity);
@@ -138,22 +161,46 @@ TEST_F(FaultTrial, EveryCallOfEveryOperationFailingOnceOrForGood) {
           platform::inject_fault(k.fault, static_cast<int>(nth), k.error, persistent);
           const int16_t result = op.run();
           platform::reset_faults();
-          bool rebuilt = false;
-          const KeyedState state = next_use(&rebuilt);
-          ++tried;
-          failed += result != 0;
-          damaged += rebuilt;
-          const bool whole = state.problems.empty() && state.records == (result == 0 ? after : before).records;
-          silent += !whole;
-          EXPECT_TRUE(state.problems.empty()) << state.problems.front();
-          EXPECT_EQ(state.records, (result == 0 ? after : before).records) << "result " << result;
+          judge(result, before, after);
         }
       }
     }
   }
-  std::printf("fault trial: %d runs, %d failures reported, %d indexes left damaged, %d not whole\n", tried,
-              failed, damaged, silent);
-  EXPECT_EQ(silent, 0);
+  figures("every call failing", "runs");
+}
+
+// The file-size limit at every byte an add writes, for an add into a leaf with room and one
+// that splits both indexes: a write reaching the limit is cut there (or refused, EFBIG, the
+// disk full to the file services), and the promise is the same as for a failing call.
+TEST_F(FaultTrial, FileSizeLimitAtEveryByteOfAnAddAndASplit) {
+  signal(SIGXFSZ, SIG_IGN);
+  struct Operation {
+    const char* name;
+    int records;
+  } operations[] = {{"add into a leaf with room", 1}, {"add splitting both roots", 4}};
+  rlimit unlimited{};
+  getrlimit(RLIMIT_FSIZE, &unlimited);
+  for (const Operation& op : operations) {
+    prepare(op.records);
+    const KeyedState before = keyed_state(files, kCapacity);
+    ASSERT_EQ(add("NEW"), 0);
+    const KeyedState after = keyed_state(files, kCapacity);
+    // Every byte of every file the add writes lies below the largest of them.
+    const auto largest = static_cast<rlim_t>(std::max<uintmax_t>(
+        {std::filesystem::file_size(path("QPAY0101.DAT")), std::filesystem::file_size(path("QPAY0102.DAT")),
+         std::filesystem::file_size(path("QPAY0103.DAT"))}));
+    for (rlim_t limit = 0; limit <= largest; ++limit) {
+      SCOPED_TRACE(std::string(op.name) + ", file size limit " + std::to_string(limit));
+      prepare(op.records);
+      rlimit cut = unlimited;
+      cut.rlim_cur = limit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+      const int16_t result = add("NEW");
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+      judge(result, before, after);
+    }
+  }
+  figures("file-size limit at every byte", "limits");
 }
 
 }  // namespace
