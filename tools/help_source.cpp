@@ -16,6 +16,7 @@ auto key_of(const HelpText& t) { return std::make_tuple(t.program, t.section, st
 bool parse_help(const std::vector<SourceLine>& lines, std::vector<HelpText>& out,
                 Diagnostics& diag) {
   size_t before = diag.errors.size();
+  size_t shared = 1;   // the texts the last statement made, each taking its lines
   for (const SourceLine& at : lines) {
     if (at.verbatim) {
       if (out.empty()) {
@@ -26,17 +27,31 @@ bool parse_help(const std::vector<SourceLine>& lines, std::vector<HelpText>& out
         diag.error(at, "the line has " + std::to_string(at.text.size()) + " characters, at most " +
                            std::to_string(kHelpTextWidth) + " fit");
       if (out.back().lines.size() >= kHelpMaxLines) diag.error(at, "too many lines in one text");
-      out.back().lines.push_back(at.text);
+      for (size_t k = out.size() - shared; k < out.size(); ++k) out[k].lines.push_back(at.text);
       continue;
     }
     if (word(at, 0) != "help") {
       diag.error(at, "expected: help PROGRAM SECTION LETTER NUMBER, or a | text line");
       continue;
     }
-    HelpText t;
-    long program = 0, section = 0, number = 0;
-    if (!token_int(at, 1, 0, 255, program, "program", diag) ||
-        !token_int(at, 2, 0, 255, section, "section", diag) ||
+    // PROGRAM may name several programs, "7,8,9": each gets the same text.
+    std::vector<long> programs;
+    bool good = true;
+    {
+      const std::string& list = word(at, 1);
+      size_t from = 0;
+      do {
+        const size_t comma = list.find(',', from);
+        SourceLine one = at;
+        one.tokens = {Token{list.substr(from, comma == std::string::npos ? std::string::npos : comma - from)}};
+        long program = 0;
+        good = good && token_int(one, 0, 0, 255, program, "program", diag);
+        programs.push_back(program);
+        from = comma == std::string::npos ? std::string::npos : comma + 1;
+      } while (from != std::string::npos);
+    }
+    long section = 0, number = 0;
+    if (!good || !token_int(at, 2, 0, 255, section, "section", diag) ||
         !token_int(at, 4, 0, 65535, number, "data number", diag))
       continue;
     const std::string& letter = word(at, 3);
@@ -44,14 +59,19 @@ bool parse_help(const std::vector<SourceLine>& lines, std::vector<HelpText>& out
       diag.error(at, "the data-or-value letter is one character");
       continue;
     }
-    t.program = static_cast<int>(program);
-    t.section = static_cast<int>(section);
-    t.letter = letter[0];
-    t.number = static_cast<int>(number);
-    t.line = at.line;
-    for (const HelpText& o : out)
-      if (key_of(o) == key_of(t)) diag.error(at, "this help key has a text already");
-    out.push_back(t);
+    const size_t first = out.size();
+    for (long program : programs) {
+      HelpText t;
+      t.program = static_cast<int>(program);
+      t.section = static_cast<int>(section);
+      t.letter = letter[0];
+      t.number = static_cast<int>(number);
+      t.line = at.line;
+      for (const HelpText& o : out)
+        if (key_of(o) == key_of(t)) diag.error(at, "this help key has a text already");
+      out.push_back(t);
+    }
+    shared = out.size() - first;
   }
   for (const HelpText& t : out)
     if (t.lines.empty())

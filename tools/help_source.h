@@ -22,7 +22,8 @@ struct HelpText {
 
 constexpr int kHelpMaxLines = 255;
 
-// "help PROGRAM SECTION LETTER NUMBER" followed by its "| text" lines.
+// "help PROGRAM SECTION LETTER NUMBER" followed by its "| text" lines; PROGRAM may list several
+// programs ("7,8,9"), each of which gets the text.
 bool parse_help(const std::vector<SourceLine>& lines, std::vector<HelpText>& out,
                 Diagnostics& diag);
 // The records of the texts in key order.

@@ -75,6 +75,7 @@ class Compiler {
   std::string path_;
   std::map<int, Program> programs_;
   Program* program_ = nullptr;
+  std::vector<int> sharing_;   // further programs that get each screen of program_
   Screen* screen_ = nullptr;
 };
 
@@ -464,6 +465,12 @@ void Compiler::repeat(int line, Screen& screen, const std::string& tag,
 void Compiler::finish_screen() {
   if (!screen_) return;
   Screen& s = *screen_;
+  for (int p : sharing_) {
+    Program& other = programs_[p];
+    other.number = p;
+    for (const Screen& o : other.screens)
+      if (o.number == s.number) error(s.line, "screen " + std::to_string(s.number) + " of program " + std::to_string(p) + " defined twice");
+  }
   if (!s.explicit_rect) {
     s.top = 24, s.bottom = -1;
     for (auto& [row, text] : s.rows) {
@@ -494,6 +501,7 @@ void Compiler::finish_screen() {
       reported = true;
     }
   }
+  for (int p : sharing_) programs_[p].screens.push_back(s);
   screen_ = nullptr;
 }
 
@@ -554,16 +562,24 @@ void Compiler::parse(const ScreenSource& source) {
     if (!(words >> verb) || verb[0] == '#') continue;
     if (verb == "program") {
       run_deferred();
-      bool ok = false;
+      program_ = nullptr;
+      sharing_.clear();
       std::string n;
-      words >> n;
-      int p = number(n, &ok);
-      if (!ok || p < 0 || p > 99) {
-        error(line, "program number must be 0..99");
-        p = 0;
+      while (words >> n) {
+        bool ok = false;
+        const int p = number(n, &ok);
+        if (!ok || p < 0 || p > 99) {
+          error(line, "program number must be 0..99");
+          continue;
+        }
+        if (program_ == nullptr) {
+          program_ = &programs_[p];
+          program_->number = p;
+        } else {
+          sharing_.push_back(p);
+        }
       }
-      program_ = &programs_[p];
-      program_->number = p;
+      if (program_ == nullptr) error(line, "program needs its number");
     } else if (verb == "screen") {
       run_deferred();
       if (!program_) {
@@ -596,6 +612,7 @@ void Compiler::parse(const ScreenSource& source) {
   }
   run_deferred();
   program_ = nullptr;
+  sharing_.clear();
 }
 
 bool Compiler::write(const char* output) {
@@ -609,6 +626,7 @@ bool Compiler::write(const char* output) {
     starts[p] = static_cast<int32_t>(header_at);
     records.push_back(Item{});
     int variables = 0;
+    const size_t first = records.size();
     for (Screen& s : program.screens) {
       Item head{};
       head[kItemProgram] = static_cast<uint8_t>(p);
@@ -628,6 +646,8 @@ bool Compiler::write(const char* output) {
       for (auto& item : s.repeats) records.push_back(item);
       for (auto& item : s.lookups) records.push_back(item);
     }
+    // A screen shared by several programs was drawn under the first of them.
+    for (size_t r = first; r < records.size(); ++r) records[r][kItemProgram] = static_cast<uint8_t>(p);
     Item& head = records[header_at];
     head[kItemProgram] = static_cast<uint8_t>(p);
     head[kItemType] = ITEM_SCREEN;

@@ -3,7 +3,9 @@
 //
 // A source (data/screens/QPAYnn.scr) holds, line by line:
 //   # comment                         ignored, as are blank lines outside a picture
-//   program N                         the program (0..99) the following screens belong to
+//   program N [N ...]                 the program (0..99) the following screens belong to;
+//                                     with several numbers each of them gets every screen
+//                                     (the screens programs share, drawn once)
 //   screen S [at TOP LEFT BOTTOM RIGHT]   a screen; its rectangle defaults to the picture's rows
 //                                     and columns 0..79
 //   RR: text                          a painted row: RR the screen row (two digits), the text

@@ -119,6 +119,21 @@ TEST_F(ScreenCompiler, StartIndexNamesEveryProgramHeader) {
   fs_close(handle);
 }
 
+TEST_F(ScreenCompiler, AScreenDrawnForSeveralProgramsIsEachOnes) {
+  ASSERT_TRUE(compile("program 7 9\nscreen 2\n05:Shared @a\nfield a var 1\n"
+                      "program 9\nscreen 1\n01:Own @b\nfield b var 2\n")
+                  .empty());
+  const std::string out = dump();
+  EXPECT_NE(out.find("program 7: 4 records, 1 program variables"), std::string::npos) << out;
+  EXPECT_NE(out.find("program 9: 7 records, 2 program variables"), std::string::npos) << out;
+  // Program 9's copy of screen 2 is drawn as its own, after its screen 1.
+  const size_t nine = out.find("program 9");
+  EXPECT_NE(out.find("05:Shared", nine), std::string::npos) << out;
+  EXPECT_EQ(compile("program 7 9\nscreen 2\n05:@a\nfield a var 1\nprogram 9\nscreen 2\n05:@b\nfield b var 1\n")
+                .at(0),
+            "t.scr:6: screen 2 defined twice");
+}
+
 TEST_F(ScreenCompiler, InconsistenciesNameTheirLine) {
   struct Case {
     const char* source;

@@ -121,6 +121,8 @@ TEST(BadSources, AreRefusedWithFileAndLine) {
       {"messages", "7 E \"unclosed\n", "bad:1: quoted text not closed"},
       {"help", "help 0 0 X 0\n| xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n",
        "bad:2: the line has 61 characters, at most 60 fit"},
+      {"help", "help 7 3 V 1\n| one\nhelp 8,7 3 V 1\n| two\n", "bad:3: this help key has a text already"},
+      {"help", "help 7,x 3 V 1\n| one\n", "bad:1: program must be a number from 0 to 255, not \"x\""},
       {"stations", "station t\n  key f13 \"\\e\"\nend\n", "bad:2: unknown key \"f13\""},
       {"stations", "station t\n  frame \"|-+\"\nend\n", "bad:2: a frame is six characters: vertical, horizontal and the four corners"},
       {"dictionary", "application QPAY\nfile 05 x length 16 capacity 9\n  field 1 I 4\n", "bad:3: a field of type I is 2 bytes wide"},
