@@ -1,10 +1,13 @@
-// The set-up lists' frame: the action bar, the print routine's steps (format, range,
-// subtotal points, layout and device, printing) with back-up between them, and paging.
+// The set-up lists' frame: the action bar, the print routine's steps (format, range, the
+// list's options, subtotal points, layout and device, printing) with back-up between them,
+// the walk over the selected records, the page heading, and paging.
 #include "employee/list_frame.h"
 
 #include <cstring>
 
+#include "core/app_state.h"
 #include "core/show_message.h"
+#include "payroll/setup_records.h"
 #include "records/record_file.h"
 #include "records/region_lock.h"
 #include "report/report.h"
@@ -20,8 +23,11 @@ namespace {
 
 enum Screen : int16_t {
   SCR_TITLE = 1, SCR_FORMAT_LIST = 2, SCR_FORMAT = 3, SCR_RANGE = 4, SCR_POINTS = 5,
+  SCR_POINTS_TITLE = 6,
 };
+enum RangeField : int16_t { RANGE_FIRST = 1, RANGE_LAST = 2, RANGE_TITLE = 3 };
 constexpr int16_t kInvalidEntry = 62;
+constexpr int kCompanyNameAt = 3;
 
 struct ListState {
   const ListProgram* program = nullptr;
@@ -29,14 +35,26 @@ struct ListState {
   char capacity_text[16] = {};
   ListSelection selection;
   char point_text[8] = {};
+  char range_title[48] = {};
+  char points_title[48] = {};
   double page = 0;
+  // The page heading of the print being made.
+  char date[9] = {};
+  char company[3] = {};
+  char company_name[41] = {};
   // Band figures of the print being made, taken once per band (band_info).
   BandInfo bands[256] = {};
   bool known[256] = {};
+  int16_t usable_lines = 0;
 };
 ListState list;
 
-enum Step { STEP_FORMAT, STEP_RANGE, STEP_POINTS, STEP_DEVICE, STEP_PRINT, STEP_END };
+enum Step { STEP_FORMAT, STEP_RANGE, STEP_OPTIONS, STEP_POINTS, STEP_DEVICE, STEP_PRINT, STEP_END };
+
+bool has_points() { return list.program->item != nullptr; }
+bool has_options() { return list.program->options_screen != 0; }
+// The step before the subtotal points (backing up from their first row).
+Step before_points() { return has_options() ? STEP_OPTIONS : STEP_RANGE; }
 
 void show_point(int16_t row) {
   const int32_t point = list.selection.points[row - 1];
@@ -49,8 +67,16 @@ void show_point(int16_t row) {
 }
 
 void clear_selection_screens() {
-  const int16_t last = list.program->subtotal_points ? SCR_POINTS : SCR_RANGE;
+  const int16_t last = has_points() ? SCR_POINTS : SCR_RANGE;
   for (int16_t s = SCR_FORMAT_LIST; s <= last; ++s) draw_header(s);
+  if (has_options()) draw_header(list.program->options_screen);
+}
+
+void show_points() {
+  paint_screen(SCR_POINTS_TITLE);
+  show_fields(SCR_POINTS_TITLE, 0);
+  paint_screen(SCR_POINTS);
+  for (int16_t r = 1; r <= kSubtotalPoints; ++r) show_point(r);
 }
 
 // The text of a subtotal point row without blanks at its ends.
@@ -60,8 +86,8 @@ void trim(char* text) {
   for (size_t end = std::strlen(text); end > 0 && text[end - 1] == ' '; --end) text[end - 1] = '\0';
 }
 
-// Rows `*row`.. of the subtotal points. Gives STEP_RANGE when backed out of row 1, else
-// STEP_DEVICE with *row the row the list ended at.
+// Rows `*row`.. of the subtotal points. Gives the step before them when backed out of row
+// 1, else STEP_DEVICE with *row the row the list ended at.
 Step enter_points(int16_t* row) {
   while (*row <= kSubtotalPoints) {
     const int16_t r = *row;
@@ -71,7 +97,7 @@ Step enter_points(int16_t* row) {
     int16_t state = 0;
     if (enter_screen(SCR_POINTS, r, &state) == BACK_UP) {
       show_point(r);
-      if (r == 1) return STEP_RANGE;
+      if (r == 1) return before_points();
       --*row;
       continue;
     }
@@ -100,6 +126,7 @@ void print_selection() {
   begin_report_output();
   list.page = 0;
   std::memset(list.known, 0, sizeof list.known);
+  list.usable_lines = 0;
   list.program->print();
   finish_report_output();
   close_report_output();
@@ -112,6 +139,7 @@ void print_selection() {
 void print_routine() {
   Step step = STEP_FORMAT;
   int16_t range_state = 0;
+  int16_t options_state = 0;
   int16_t point_row = 1;
   while (step != STEP_END) {
     switch (step) {
@@ -121,15 +149,17 @@ void print_routine() {
         std::memset(list.selection.points, 0, sizeof list.selection.points);
         paint_screen(SCR_RANGE);
         show_fields(SCR_RANGE, 0);
+        if (has_options()) {
+          list.program->reset_options();
+          paint_screen(list.program->options_screen);
+          show_fields(list.program->options_screen, 0);
+        }
         if (choose_report_format(&list.selection.format_position) == BACK_UP) {
           clear_selection_screens();
           step = STEP_END;
           break;
         }
-        if (list.program->subtotal_points) {
-          paint_screen(SCR_POINTS);
-          for (int16_t r = 1; r <= kSubtotalPoints; ++r) show_point(r);
-        }
+        if (has_points()) show_points();
         range_state = 0;
         step = STEP_RANGE;
         break;
@@ -141,12 +171,25 @@ void print_routine() {
           break;
         }
         point_row = 1;
-        step = list.program->subtotal_points ? STEP_POINTS : STEP_DEVICE;
+        options_state = 0;
+        step = has_options() ? STEP_OPTIONS : has_points() ? STEP_POINTS : STEP_DEVICE;
+        break;
+      }
+      case STEP_OPTIONS: {
+        int16_t state = options_state;
+        range_state = -2;
+        if (enter_screen(list.program->options_screen, 0, &state) == BACK_UP) {
+          step = STEP_RANGE;
+          break;
+        }
+        options_state = -2;
+        step = has_points() ? STEP_POINTS : STEP_DEVICE;
         break;
       }
       case STEP_POINTS:
         step = enter_points(&point_row);
         range_state = -2;
+        options_state = -2;
         break;
       case STEP_DEVICE:
         if (load_print_layout() != 0) {
@@ -155,13 +198,14 @@ void print_routine() {
         }
         if (select_output_device() == BACK_UP) {
           free_layout();
-          if (list.program->subtotal_points) {
+          range_state = -2;
+          options_state = -2;
+          if (has_points()) {
             for (int16_t r = 1; r <= kSubtotalPoints; ++r) show_point(r);
             if (point_row > kSubtotalPoints) point_row = kSubtotalPoints;
             step = STEP_POINTS;
           } else {
-            range_state = -2;
-            step = STEP_RANGE;
+            step = before_points();
           }
           break;
         }
@@ -185,16 +229,22 @@ void run_list_program(const ListProgram& program) {
   start_maintenance_program(program.identity);
   paint_screen(SCR_TITLE);
   bind_value('S', SCR_TITLE, 1, list.capacity_text);
-  bind_value('S', SCR_RANGE, 1, &list.selection.first);
-  bind_value('S', SCR_RANGE, 2, &list.selection.last);
-  if (program.subtotal_points) bind_value('S', SCR_POINTS, 1, list.point_text);
+  bind_value('S', SCR_RANGE, RANGE_FIRST, &list.selection.first);
+  bind_value('S', SCR_RANGE, RANGE_LAST, &list.selection.last);
+  bind_value('S', SCR_RANGE, RANGE_TITLE, list.range_title);
+  format_string(list.range_title, "%.30s To Print", program.listed);
+  if (has_points()) {
+    bind_value('S', SCR_POINTS, 1, list.point_text);
+    bind_value('S', SCR_POINTS_TITLE, 1, list.points_title);
+    format_string(list.points_title, "Subtotal After %.30s", program.item);
+  }
   list.capacity = program.start();
   format_string(list.capacity_text, "1-%ld)", static_cast<long>(list.capacity));
   show_fields(SCR_TITLE, 0);
   char capacity[16];
   format_string(capacity, "%ld", static_cast<long>(list.capacity));
-  set_field_limits(SCR_RANGE, 1, "1", capacity);
-  set_field_limits(SCR_RANGE, 2, "1", capacity);
+  set_field_limits(SCR_RANGE, RANGE_FIRST, "1", capacity);
+  set_field_limits(SCR_RANGE, RANGE_LAST, "1", capacity);
   const char* items[] = {"", "Print"};
   for (;;)
     if (select_menu(items, 1, 0) == 1) print_routine();
@@ -211,14 +261,48 @@ bool take_subtotal_point(int32_t number) {
   return false;
 }
 
+bool read_listed_record(int32_t number, int16_t handle) {
+  int16_t live = record_is_live(number, handle);
+  while (live == 6) {
+    retry_pause();
+    check_report_keys();
+    live = record_is_live(number, handle);
+  }
+  return live == REC_SLOT_IN_USE && record_op(PART_DATA, &number, handle, 'G') == 0;
+}
+
+void for_each_selected_record(int16_t handle, void (*each)(int32_t number)) {
+  for (double n = list.selection.first; n <= list.selection.last; n += 1) {
+    const auto number = static_cast<int32_t>(n);
+    if (read_listed_record(number, handle)) each(number);
+  }
+}
+
+void bind_page_heading(int16_t band) {
+  std::memcpy(list.date, working_date(), 8);
+  std::memcpy(list.company, app.company_number, 2);
+  const auto* name = reinterpret_cast<const char*>(app.company_record + kCompanyNameAt);
+  format_string(list.company_name, "%.40s", name);
+  for (size_t end = std::strlen(list.company_name); end > 0 && list.company_name[end - 1] == ' ';)
+    list.company_name[--end] = '\0';
+  bind_value('R', band, 1, list.date);
+  bind_value('R', band, 2, &list.page);
+  bind_value('R', band, 3, list.company);
+  bind_value('R', band, 4, list.company_name);
+}
+
 const BandInfo& list_band(int16_t band) {
   static const BandInfo kNone{};
   if (band < 0 || band > 255) return kNone;
   if (!list.known[band]) {
     list.known[band] = true;
-    band_info(band, &list.bands[band]);
+    if (band_info(band, &list.bands[band]) == 0) list.usable_lines = list.bands[band].usable_lines;
   }
   return list.bands[band];
+}
+
+bool page_takes(int16_t lines) {
+  return list.page > 0 && lines_on_page() + lines <= list.usable_lines;
 }
 
 void begin_page(int16_t headings) {
@@ -228,19 +312,8 @@ void begin_page(int16_t headings) {
 }
 
 void print_band_paged(int16_t band, int16_t headings) {
-  const BandInfo& info = list_band(band);
-  if (list.page == 0 || lines_on_page() + info.band_lines > info.usable_lines) begin_page(headings);
+  if (!page_takes(list_band(band).band_lines)) begin_page(headings);
   print_band(band, 0, 'N');
 }
 
 double page_number() { return list.page; }
-double* page_number_value() { return &list.page; }
-
-int16_t wait_for_record(int32_t number, int16_t handle) {
-  for (;;) {
-    const int16_t live = record_is_live(number, handle);
-    if (live != 6) return live;
-    retry_pause();
-    check_report_keys();
-  }
-}

@@ -16,12 +16,9 @@
 #include "payroll/hours.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
-#include "records/record_file.h"
 #include "report/report.h"
-#include "core/format.h"
 #include "screen/screen_format.h"
 #include "core/app_state.h"
-#include "shell/company.h"
 
 namespace {
 
@@ -30,7 +27,6 @@ constexpr int kHourGroups = 3;
 constexpr int16_t kHourFields[kHourGroups] = {PT_HOURS_1, PT_HOURS_2, PT_HOURS_3};
 constexpr int16_t kPayTypeHoursWidth = 12;
 constexpr int16_t kTotalHoursWidth = 13;
-constexpr int kCompanyNameAt = 3;
 
 const char* const kKindNames[] = {
     "Regular", "Overtime", "Premium", "Other 1", "Other 2", "Mandatory Regular",
@@ -43,10 +39,6 @@ struct PayTypeList {
   FileListEntry files[3] = {{FILE_EMPLOYEES, 1, 0, &employees},
                             {FILE_PAY_TYPES, 1, 0, &pay_types},
                             {0, 0, 0, nullptr}};
-  // Band 1.
-  char date[9] = {};
-  char company[3] = {};
-  char company_name[41] = {};
   // Band 2.
   double number = 0;
   char leave[9] = {};
@@ -93,10 +85,7 @@ const char* rate_label(char per_hour, char tips, char answer) {
 }
 
 void bind_bands() {
-  bind_value('R', BAND_HEADING, 1, program.date);
-  bind_value('R', BAND_HEADING, 2, page_number_value());
-  bind_value('R', BAND_HEADING, 3, program.company);
-  bind_value('R', BAND_HEADING, 4, program.company_name);
+  bind_page_heading(BAND_HEADING);
   bind_value('R', BAND_PAY_TYPE, 1, &program.number);
   bind_value('R', BAND_PAY_TYPE, 2, program.leave);
   bind_value('R', BAND_PAY_TYPE, 3, program.rate_label);
@@ -127,31 +116,23 @@ void take_record(int32_t number) {
   }
 }
 
+void print_pay_type(int32_t number) {
+  take_record(number);
+  print_band_paged(BAND_PAY_TYPE, 1);
+  if (page_number() > 0 && take_subtotal_point(number)) {
+    for (int k = 0; k < kHourGroups; ++k) {
+      format_hours(program.subtotal_text[k], program.subtotals[k], kTotalHoursWidth);
+      program.subtotals[k] = 0;
+    }
+    print_band_paged(BAND_SUBTOTALS, 1);
+  }
+}
+
 void print() {
-  std::memcpy(program.date, working_date(), 8);
-  std::memcpy(program.company, app.company_number, 2);
-  const auto* name = reinterpret_cast<const char*>(app.company_record + kCompanyNameAt);
-  format_string(program.company_name, "%.40s", name);
-  for (size_t end = std::strlen(program.company_name); end > 0 && program.company_name[end - 1] == ' ';)
-    program.company_name[--end] = '\0';
   std::memset(program.subtotals, 0, sizeof program.subtotals);
   std::memset(program.totals, 0, sizeof program.totals);
   bind_bands();
-  const ListSelection& selection = list_selection();
-  for (double n = selection.first; n <= selection.last; n += 1) {
-    auto number = static_cast<int32_t>(n);
-    if (wait_for_record(number, program.pay_types) != REC_SLOT_IN_USE) continue;
-    if (record_op(PART_DATA, &number, program.pay_types, 'G') != 0) continue;
-    take_record(number);
-    print_band_paged(BAND_PAY_TYPE, 1);
-    if (page_number() > 0 && take_subtotal_point(number)) {
-      for (int k = 0; k < kHourGroups; ++k) {
-        format_hours(program.subtotal_text[k], program.subtotals[k], kTotalHoursWidth);
-        program.subtotals[k] = 0;
-      }
-      print_band_paged(BAND_SUBTOTALS, 1);
-    }
-  }
+  for_each_selected_record(program.pay_types, print_pay_type);
   if (page_number() > 0) {
     for (int k = 0; k < kHourGroups; ++k)
       format_hours(program.total_text[k], program.totals[k], kTotalHoursWidth);
@@ -159,7 +140,7 @@ void print() {
   }
 }
 
-const ListProgram kList = {kIdentity, start, true, print};
+const ListProgram kList = {kIdentity, "Pay Types", "Pay Type", start, 0, nullptr, print};
 
 }  // namespace
 
