@@ -38,7 +38,15 @@ enum ControlField : int16_t {
   CTL_HOURS_AS_MINUTES = 26,
   CTL_HOURS_SHOWN_HHMM = 27,
   CTL_GL_COMPANY = 336,
+  // The summaries the deduction type list prints after its list: Y/N, then ten pairs of a
+  // deduction type (I) and a value (D), 371/372 .. 389/390; Y/N, then twelve pay types (I).
+  CTL_DEDUCTION_SUMMARY = 370,
+  CTL_SUMMARY_DEDUCTION_1 = 371,
+  CTL_PAY_TYPE_SUMMARY = 391,
+  CTL_SUMMARY_PAY_TYPE_1 = 392,
 };
+constexpr int kSummaryDeductions = 10;
+constexpr int kSummaryPayTypes = 12;
 
 // Pay type record (file 05).
 enum PayTypeField : int16_t {

@@ -1,4 +1,5 @@
 // QPAY0102: overlay 01 of the payroll application, employee information and the lists.
+#include "employee/deduction_type_list.h"
 #include "employee/pay_type_list.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
@@ -16,7 +17,7 @@ const ProgramBinding kPrograms[] = {
     {"QPAY06", program_not_installed},
     {"QPAY07", pay_type_list},
     {"QPAY08", program_not_installed},
-    {"QPAY09", program_not_installed},
+    {"QPAY09", deduction_type_list},
     {nullptr, nullptr},
 };
 }  // namespace

@@ -40,7 +40,7 @@ struct GoldenScreen {
 
 constexpr const char* kModuleMenu = "Select- Quit,Help,Date,New,#:";
 constexpr const char* kMaintenanceBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
-constexpr const char* kPayTypeListBar = "Select- Quit,Print:";
+constexpr const char* kListBar = "Select- Quit,Print:";
 constexpr const char* kCodeKindBar = "Select- Quit,Workers' Comp.,Union:";
 
 const std::vector<GoldenScreen> kScreens = {
@@ -63,10 +63,15 @@ const std::vector<GoldenScreen> kScreens = {
      "QPAY0002",
      {{"", kModuleMenu}, {"5{Return}", kCodeKindBar}, {"U{Return}", kMaintenanceBar},
       {"V{Return}", "View Selected."}, {"1{Return}", "Carpenters Local 1"}}},
-    {"pay_type_list", "QPAY0002", {{"", kModuleMenu}, {"7{Return}", kPayTypeListBar}}},
+    {"pay_type_list", "QPAY0002", {{"", kModuleMenu}, {"7{Return}", kListBar}}},
     {"pay_type_list_print",
      "QPAY0002",
-     {{"", kModuleMenu}, {"7{Return}", kPayTypeListBar}, {"P{Return}", "Print Selected."}}},
+     {{"", kModuleMenu}, {"7{Return}", kListBar}, {"P{Return}", "Print Selected."}}},
+    {"deduction_type_list", "QPAY0002", {{"", kModuleMenu}, {"9{Return}", kListBar}}},
+    {"deduction_type_list_points",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"9{Return}", kListBar}, {"P{Return}", "Print Selected."},
+      {"{Return}{Return}{Return}{Return}", "Subtotal After Deduction Type"}}},
 };
 
 struct Station {

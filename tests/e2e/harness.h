@@ -43,6 +43,11 @@ struct Options {
   bool inherit_environment = false;
 };
 
+// Where the cursor stands in a field: its screen row and column.
+struct Pos {
+  int row, col;
+};
+
 // One cell as the emulator holds it. Colours are palette indexes 0..255, -1 the default.
 struct Cell {
   std::string text;   // UTF-8, " " for an empty cell

@@ -17,11 +17,6 @@
 
 namespace e2e {
 
-// Where the cursor stands in a field.
-struct Pos {
-  int row, col;
-};
-
 class Operator {
  public:
   // `program_id` begins every message line of the program ("QPAY05:02.01:").

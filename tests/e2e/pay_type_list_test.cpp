@@ -12,110 +12,36 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/installation_fixture.h"
+#include "tests/e2e/list_clerk.h"
 
+using e2e::as_text;
 using e2e::Env;
+using e2e::expected;
 using e2e::Installation;
 using e2e::Key;
-using e2e::Terminal;
+using e2e::kDelete;
+using e2e::kDevice;
+using e2e::kFileName;
+using e2e::kFormat;
+using e2e::kFrom;
+using e2e::kPrinterNumber;
+using e2e::kTo;
+using e2e::point;
+using e2e::read_text;
+using e2e::replace_first;
 
 namespace {
 
-// Where the cursor stands in the fields the clerk enters.
-struct Pos {
-  int row, col;
-};
-constexpr Pos kFormat{12, 18}, kFrom{6, 57}, kTo{7, 57}, kDevice{22, 53}, kPrinterNumber{22, 12},
-    kFileName{22, 10}, kDelete{22, 29};
-// Subtotal point row r (1..14): seven to a screen row.
-Pos point(int r) { return {r <= 7 ? 15 : 16, 4 + 11 * ((r - 1) % 7)}; }
+const char* const kBar = e2e::kListBar;
 
-const char* const kBar = "Select- Quit,Print:";
-const char* const kToday = "2026-03-15";
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-std::string expected(const std::string& name) {
-  return read_text(std::string(std::getenv("QPAY_SOURCE")) + "/tests/e2e/expected/" + name);
-}
-
-// A list as it went to a printer or a file, in the expected texts' form: lines without their
-// CR LF and trailing blanks, one "\n" after each.
-std::string as_text(const std::string& printed) {
-  std::string out, line;
-  std::istringstream in(printed);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + "\n";
-  }
-  return out;
-}
-
-void replace_first(const std::string& file, const std::string& from, const std::string& to) {
-  std::string text = read_text(file);
-  const size_t at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  text.replace(at, from.size(), to);
-  std::ofstream(file, std::ios::trunc) << text;
-}
-
-class Clerk {
+// A clerk at the pay type list.
+class Clerk : public e2e::ListClerk {
  public:
   Clerk(const Installation& inst, int station, const Env& extra = {})
-      : t(inst.program("QPAY0002"), with(inst.station(station), extra), inst.user_dir()) {}
-
-  Terminal t;
-
-  bool at(Pos p) { return t.wait_entering(p.row, p.col); }
-  bool enter(const std::string& text, Pos next) {
-    t.type(text);
-    t.key(Key::Return);
-    return at(next);
-  }
-  // Program 7 from the module menu; true when its action bar is up.
-  bool open_list() {
-    if (!t.wait_for_row(22, "Select- Quit,Help")) return false;
-    t.type("7");
-    t.key(Key::Return);
-    return t.wait_for_row(22, kBar) && t.wait_for_row(2, "(Pay Types 1-99)");
-  }
+      : ListClerk(inst, station, e2e::kPayTypeList, extra) {}
   // Print, the format offered, the whole range, the subtotal points (ended with Q): true at
   // the device question.
-  bool select(const std::vector<std::string>& points) {
-    t.type("P");
-    t.key(Key::Return);
-    if (!at(kFormat) || !enter("", kFrom) || !enter("", kTo) || !enter("", point(1))) return false;
-    for (size_t r = 0; r < points.size(); ++r)
-      if (!enter(points[r], point(static_cast<int>(r) + 2))) return false;
-    return enter("Q", kDevice) && t.wait_for_row(22, "Select- Screen,Printer,Compressed,Aux Port,File,Mode");
-  }
-  // A printer (P, or C compressed) and its number; true when the list is printed and the
-  // bar is back.
-  bool to_printer(const std::string& device, const std::string& number) {
-    if (!enter(device, kPrinterNumber)) return false;
-    t.type(number);
-    t.key(Key::Return);
-    return t.wait_for_row(22, kBar);
-  }
-  // The file device with `name`; true when the list is printed and the bar is back.
-  bool to_file(const std::string& name) {
-    if (!enter("F", kFileName)) return false;
-    t.type(name);
-    t.key(Key::Return);
-    return t.wait_for_row(22, kBar);
-  }
-
- private:
-  static Env with(Env env, const Env& extra) {
-    env["QPAY_TODAY"] = kToday;
-    for (const auto& [name, value] : extra) env[name] = value;
-    return env;
-  }
+  bool select(const std::vector<std::string>& points) { return ListClerk::select(e2e::with_points(points)); }
 };
 
 class PayTypeList : public ::testing::Test {
