@@ -275,7 +275,8 @@ bool write_keyed(void* file, bool adding, int32_t record) {
   auto& keyed = *static_cast<KeyedFile*>(file);
   if (!adding) {
     // A failed write was reported by the record operation.
-    record_op(PART_DATA, &record, keyed.handle, 'P');
+    const int16_t written = record_op(PART_DATA, &record, keyed.handle, 'P');
+    if (written == 0 && keyed.changed != nullptr) keyed.changed(record);
     unlock_record(record, keyed.handle);
     return true;
   }
@@ -302,7 +303,8 @@ void delete_keyed(KeyedFile& file) {
     // Without the question a browsed record would go unseen: it is shown for RTN first.
     const bool shown_only = file.browsed && !sure_mode();
     // A failed delete was reported by the record operation.
-    if (!shown_only && confirmed()) record_op(PART_DATA, &record, file.handle, 'D');
+    if (!shown_only && confirmed() && (file.deleting == nullptr || file.deleting(record) == 0))
+      record_op(PART_DATA, &record, file.handle, 'D');
     const int16_t released = unlock_record(record, file.handle);
     if (released != 0) show_message(0, released, "");
     file.keep_shown_key = shown_only;
@@ -315,11 +317,14 @@ void view_keyed(KeyedFile& file) {
   for (;;) {
     int32_t record = 0;
     if (select_keyed(file, false, &record) == STEP_BACK) return;
+    if (file.viewed != nullptr) file.viewed(record);
   }
 }
 
-void run_keyed_maintenance(KeyedFile& file, const EditPath& path, int16_t quit_mode) {
+void run_keyed_maintenance(KeyedFile& file, const EditPath& path, int16_t quit_mode,
+                           int16_t delete_refusal) {
   ActionBar bar = maintenance_bar(quit_mode);
+  bar.delete_refusal = delete_refusal;
   for (;;) {
     switch (read_action_bar(bar)) {
       case 0: return;

@@ -55,6 +55,13 @@ struct KeyedFile {
   std::vector<uint8_t> previous;   // the key the last search of the action left; empty: none
   bool browsed = false;            // the record selected last was reached by browsing
   bool keep_shown_key = false;     // the next key entry keeps the code shown at RTN
+  // What hangs under a record (the lines of a work order), null where a program has none:
+  // after a Change's write, with the record still locked (the line editor); after View has
+  // shown a record; and before Delete deletes one (0 lets the delete go on; any other
+  // result, shown by the program, keeps the record).
+  void (*changed)(int32_t record) = nullptr;
+  void (*viewed)(int32_t record) = nullptr;
+  int16_t (*deleting)(int32_t record) = nullptr;
 };
 // A keyed file of open handles: the code's width from the dictionary, the key buffers as
 // long as the index's nodes (no key is longer), with the program's key text and screen
@@ -86,17 +93,21 @@ int16_t select_keyed(KeyedFile& file, bool lock, int32_t* record);
 // code accepted is stored in the code field of the cleared area 2. Gives 45 or 0.
 int16_t enter_new_code(KeyedFile& file);
 // Add (adding) or Change over the program's steps: Add holds no lock until the write, which
-// is add_keyed_record (a failure returns to the action bar); Change writes ('P') and
-// releases the record's lock. Gives when the operator backs out of the key.
+// is add_keyed_record (a failure returns to the action bar); Change writes ('P'), runs
+// file.changed when the write succeeded, and releases the record's lock. Gives when the operator backs out of the key.
 void edit_keyed(KeyedFile& file, const EditPath& path, bool adding);
 // The delete flow (the bar asked the authorization): select with lock, delete when
-// confirmed ('D' removes the key too), release the lock, until the operator backs out.
+// confirmed ('D' removes the key too; file.deleting first), release the lock, until the
+// operator backs out.
 // With sure off a record reached by browsing is only shown, its code in the key field: RTN
 // on that code deletes it, a blank entry browses on; a typed code deletes at once.
 void delete_keyed(KeyedFile& file);
-// The view flow: select without lock and display, until the operator backs out.
+// The view flow: select without lock and display (then file.viewed), until the operator
+// backs out.
 void view_keyed(KeyedFile& file);
 // The action bar of a program that keeps one keyed file with one Add/Change path: Add,
 // Change, Delete and View as above and the sure switch. Quit in `quit_mode` 0 requests the
-// module menu; in mode 1 the bar gives back to the program's outer bar.
-void run_keyed_maintenance(KeyedFile& file, const EditPath& path, int16_t quit_mode);
+// module menu; in mode 1 the bar gives back to the program's outer bar. A refused Delete
+// authorization shows `delete_refusal`, or the authorization's result when it is 0.
+void run_keyed_maintenance(KeyedFile& file, const EditPath& path, int16_t quit_mode,
+                           int16_t delete_refusal = 0);

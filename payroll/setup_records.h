@@ -50,6 +50,7 @@ constexpr int kSummaryPayTypes = 12;
 
 // Pay type record (file 05).
 enum PayTypeField : int16_t {
+  PT_DESCRIPTION = 112,
   PT_CODE_LETTER = 113,
   PT_RATE_FLAG = 114,
   PT_TIPS_FLAG = 116,
@@ -105,6 +106,7 @@ constexpr double NO_LIMIT = 999999999.0;
 // Workers' compensation and union record (file 09).
 enum WcUnionField : int16_t {
   WU_CODE = 241,
+  WU_DESCRIPTION = 242,
   WU_HOURS_1 = 247,
   WU_HOURS_2 = 251,
   WU_HOURS_3 = 255,
@@ -122,6 +124,8 @@ enum CostCenterField : int16_t {
   CC_ACCOUNT = 14,
   CC_ACCOUNT_CODE = 15,
   CC_CODE = 260,
+  CC_DESCRIPTION = 261,
+  CC_KIND = 262,             // W work order, C cost center
 };
 
 // Line records (files 16 and 17).
@@ -133,8 +137,25 @@ enum LineField : int16_t {
   LN_PAY_TYPE = 309,
   LN_WC_CODE = 49,
   LN_UNION = 290,
-  LN_PAY_HOURS_1 = 310,
+  LN_PAY_HOURS_1 = 310,        // group g (0..2): hours 310 + 5 g, its second value 311 + 5 g
+  LN_PAY_RATE_1 = 311,
   LN_DEDUCTION_OWNER_KIND = 304,
   LN_DEDUCTION_TYPE = 294,
-  LN_DEDUCTION_VALUE_1 = 295,
+  LN_DEDUCTION_VALUE_1 = 295,  // groups of two: 295-296, 297-298, 299-300
+  LN_DEDUCTION_VALUE_2 = 297,
+  LN_DEDUCTION_VALUE_3 = 299,
 };
+constexpr int kLineGroups = 3;
+constexpr int kPayGroupFields = 5;
+
+// Where a chain of lines keeps its place: the lines' owner kind field, and the owner's
+// fields of its first and last line. Work orders / cost centers (file 11) and employees
+// (file 01) hold their chains in the same fields.
+struct ChainFields {
+  int16_t owner_kind;
+  int16_t first;
+  int16_t last;
+};
+constexpr ChainFields kPayLineChain = {LN_PAY_OWNER_KIND, CC_FIRST_PAY_LINE, CC_LAST_PAY_LINE};
+constexpr ChainFields kDeductionLineChain = {LN_DEDUCTION_OWNER_KIND, CC_FIRST_DEDUCTION_LINE,
+                                             CC_LAST_DEDUCTION_LINE};

@@ -4,6 +4,7 @@
 #include "setup/deduction_types.h"
 #include "setup/pay_types.h"
 #include "setup/wc_union_codes.h"
+#include "setup/work_orders.h"
 #include "shell/header_menu.h"
 #include "shell/program_not_installed.h"
 
@@ -20,7 +21,7 @@ const ProgramBinding kPrograms[] = {
     {"QPAY01", pay_type_maintenance},
     {"QPAY02", program_not_installed},
     {"QPAY03", deduction_type_maintenance},
-    {"QPAY04", program_not_installed},
+    {"QPAY04", work_order_maintenance},
     {"QPAY05", wc_union_maintenance},
     {nullptr, nullptr},
 };

@@ -1,0 +1,455 @@
+// Line chains: the bounded walks, the insertion point, the changes of a chain in a
+// crash-tolerant order with their undoing, and the page placement.
+#include "payroll/line_chain.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/show_message.h"
+#include "payroll/maintenance_frame.h"
+#include "records/dictionary.h"
+#include "records/record_file.h"
+#include "records/region_lock.h"
+
+namespace {
+
+constexpr size_t kWcKeyStart = 2;
+constexpr size_t kWcKeyLength = 6;
+constexpr size_t kPayUnionByte = 8;
+constexpr size_t kDeductionUnionByte = 2;
+
+void put_item(int item, uint8_t* key) {
+  key[0] = static_cast<uint8_t>((item >> 8) & 0xFF);
+  key[1] = static_cast<uint8_t>(item & 0xFF);
+}
+
+int32_t get_long(int16_t field, int16_t handle) {
+  int32_t value = 0;
+  field_get(PART_DATA, field, &value, handle);
+  return value;
+}
+
+int16_t put_long(int16_t field, int32_t value, int16_t handle) {
+  return field_put(PART_DATA, field, &value, handle);
+}
+
+int16_t damaged(const LineChain& chain) {
+  return show_message(0, MSG_CHAIN_DAMAGED, data_file_name(chain.file));
+}
+
+// True when area 2 of the file holds a free slot's bytes.
+bool area_is_free(int16_t handle) {
+  const FieldDescriptor* area = find_descriptor(PART_DATA, 0, handle);
+  const OpenFile* file = open_file(handle);
+  return area == nullptr || area->place == nullptr || file == nullptr ||
+         is_free_mark(area->place, file->record_length);
+}
+
+// The bytes of area 2 of a file, kept while the area serves other records.
+struct AreaCopy {
+  std::vector<uint8_t> bytes;
+  uint8_t* place = nullptr;
+  explicit AreaCopy(int16_t handle) {
+    const FieldDescriptor* area = find_descriptor(PART_DATA, 0, handle);
+    const OpenFile* file = open_file(handle);
+    if (area == nullptr || area->place == nullptr || file == nullptr) return;
+    place = area->place;
+    bytes.assign(place, place + file->record_length);
+  }
+  void restore() const {
+    if (place != nullptr) std::copy(bytes.begin(), bytes.end(), place);
+  }
+};
+
+int16_t lock_waiting(int32_t record, int16_t handle) {
+  int16_t result;
+  while ((result = lock_record(record, handle)) == MSG_HELD_ELSEWHERE) retry_pause();
+  return result;
+}
+
+// One change of a chain: the link fields it rewrote and the owner's ends it wrote, so that
+// a change that cannot be completed is undone in reverse order.
+class ChainChange {
+ public:
+  explicit ChainChange(LineChain& chain)
+      : chain_(chain), first_(chain.first), last_(chain.last) {}
+
+  // Sets a link field of `line` (G, put, P), locked for the rewrite when `lock`.
+  int16_t set(int32_t line, int16_t field, int32_t value, bool lock) {
+    int32_t before = 0;
+    const int16_t result = rewrite(line, field, value, lock, &before);
+    if (result == 0) patches_.push_back({line, field, before, lock});
+    return result;
+  }
+  // The owner's first and last fields from the chain's ends, written when they differ.
+  int16_t write_ends() {
+    int32_t owner = chain_.owner;
+    int16_t result = record_op(PART_DATA, &owner, chain_.owner_file, 'G');
+    if (result != 0) return result;
+    if (get_long(chain_.fields.first, chain_.owner_file) == chain_.first &&
+        get_long(chain_.fields.last, chain_.owner_file) == chain_.last)
+      return 0;
+    put_long(chain_.fields.first, chain_.first, chain_.owner_file);
+    put_long(chain_.fields.last, chain_.last, chain_.owner_file);
+    result = record_op(PART_DATA, &owner, chain_.owner_file, 'P');
+    if (result == 0) ends_written_ = true;
+    return result;
+  }
+  // Puts back what was written, the owner's ends first, then the links in reverse order.
+  void undo() {
+    chain_.first = first_;
+    chain_.last = last_;
+    if (ends_written_) write_ends();
+    for (auto p = patches_.rbegin(); p != patches_.rend(); ++p)
+      rewrite(p->line, p->field, p->before, p->lock, nullptr);
+    patches_.clear();
+  }
+
+ private:
+  struct Patch {
+    int32_t line;
+    int16_t field;
+    int32_t before;
+    bool lock;
+  };
+  int16_t rewrite(int32_t line, int16_t field, int32_t value, bool lock, int32_t* before) {
+    if (lock) {
+      const int16_t locked = lock_waiting(line, chain_.file);
+      if (locked != 0) return show_message(0, locked, "");
+    }
+    int16_t result = read_chain_line(chain_, line);
+    if (result == 0) {
+      if (before != nullptr) *before = get_long(field, chain_.file);
+      put_long(field, value, chain_.file);
+      result = record_op(PART_DATA, &line, chain_.file, 'P');
+    }
+    if (lock) unlock_record(line, chain_.file);
+    return result;
+  }
+
+  LineChain& chain_;
+  int32_t first_, last_;
+  bool ends_written_ = false;
+  std::vector<Patch> patches_;
+};
+
+// Points the chain at chain.line, a live line in no chain, behind chain.current, whose next
+// line is `taken`: the line's own links when `own_links` (a line moved; a new line was
+// written with them), the neighbours, the owner's ends. Gives 0 or the failure, undone.
+int16_t point_at_line(LineChain& chain, int32_t taken, bool own_links) {
+  ChainChange change(chain);
+  int16_t result = 0;
+  if (own_links) {
+    result = change.set(chain.line, chain.previous_field, chain.current, false);
+    if (result == 0) result = change.set(chain.line, chain.next_field, taken, false);
+  }
+  if (result == 0) {
+    if (chain.current != 0) result = change.set(chain.current, chain.next_field, chain.line, false);
+    else chain.first = chain.line;
+  }
+  if (result == 0) {
+    if (taken != 0) result = change.set(taken, chain.previous_field, chain.line, false);
+    else chain.last = chain.line;
+  }
+  if (result == 0) result = change.write_ends();
+  if (result != 0) change.undo();
+  return result;
+}
+
+// The line that follows chain.current (the first line when it is 0), read to check it is
+// the chain's. Gives 0 with *taken, or the failure.
+int16_t line_after_current(const LineChain& chain, int32_t* taken) {
+  if (chain.current == 0) {
+    *taken = chain.first;
+  } else {
+    const int16_t result = read_chain_line(chain, chain.current);
+    if (result != 0) return result;
+    *taken = get_long(chain.next_field, chain.file);
+  }
+  return *taken != 0 ? read_chain_line(chain, *taken) : 0;
+}
+
+// Takes chain.line out of the chain: neighbours and ends pointed past it. Gives 0 with
+// *previous and *next its neighbours, or the failure, undone.
+int16_t point_past_line(LineChain& chain, int32_t* previous, int32_t* next) {
+  int16_t result = read_chain_line(chain, chain.line);
+  if (result != 0) return result;
+  *previous = get_long(chain.previous_field, chain.file);
+  *next = get_long(chain.next_field, chain.file);
+  ChainChange change(chain);
+  if (*previous != 0) result = change.set(*previous, chain.next_field, *next, true);
+  else chain.first = *next;
+  if (result == 0) {
+    if (*next != 0) result = change.set(*next, chain.previous_field, *previous, true);
+    else chain.last = *previous;
+  }
+  if (result == 0) result = change.write_ends();
+  if (result != 0) change.undo();
+  return result;
+}
+
+int compare_keys(const LineOrder& order, const uint8_t* a, const uint8_t* b) {
+  return std::memcmp(a, b, static_cast<size_t>(order.length));
+}
+
+// The key of a line of the chain, read into area 2.
+int16_t key_of_line(const LineChain& chain, const LineOrder& order, int32_t line, uint8_t* key) {
+  const int16_t result = read_chain_line(chain, line);
+  if (result == 0) order.key_of(chain.file, key);
+  return result;
+}
+
+}  // namespace
+
+void pay_line_key(int item, const char* wc_code, int union_number, uint8_t* key) {
+  std::memset(key, 0, kLineKeyLength);
+  put_item(item, key);
+  size_t length = std::min(std::strlen(wc_code), kWcKeyLength);
+  while (length > 0 && wc_code[length - 1] == ' ') --length;
+  std::memcpy(key + kWcKeyStart, wc_code, length);
+  key[kPayUnionByte] = static_cast<uint8_t>(union_number);
+}
+
+void deduction_line_key(int item, int union_number, uint8_t* key) {
+  std::memset(key, 0, kLineKeyLength);
+  put_item(item, key);
+  key[kDeductionUnionByte] = static_cast<uint8_t>(union_number);
+}
+
+void pay_line_key_of(int16_t line_file, uint8_t* key) {
+  int16_t item = 0;
+  char code[kWcKeyLength + 1] = {};
+  uint8_t union_number = 0;
+  field_get(PART_DATA, LN_PAY_TYPE, &item, line_file);
+  field_get(PART_DATA, LN_WC_CODE, code, line_file);
+  field_get(PART_DATA, LN_UNION, &union_number, line_file);
+  pay_line_key(static_cast<uint16_t>(item), code, union_number, key);
+}
+
+void deduction_line_key_of(int16_t line_file, uint8_t* key) {
+  int16_t item = 0;
+  uint8_t union_number = 0;
+  field_get(PART_DATA, LN_DEDUCTION_TYPE, &item, line_file);
+  field_get(PART_DATA, LN_UNION, &union_number, line_file);
+  deduction_line_key(static_cast<uint16_t>(item), union_number, key);
+}
+
+LineChain line_chain(int16_t line_file, const ChainFields& fields, int16_t owner_file,
+                     int32_t owner, uint8_t owner_kind) {
+  LineChain chain;
+  chain.file = line_file;
+  chain.fields = fields;
+  chain.owner_file = owner_file;
+  chain.owner = owner;
+  chain.owner_kind = owner_kind;
+  chain.first = get_long(fields.first, owner_file);
+  chain.last = get_long(fields.last, owner_file);
+  chain.capacity = read_capacity(line_file);
+  return chain;
+}
+
+int16_t read_chain_line(const LineChain& chain, int32_t line) {
+  if (line < 1 || line > chain.capacity) return damaged(chain);
+  const int16_t result = record_op(PART_DATA, &line, chain.file, 'G');
+  if (result != 0) return result;
+  uint8_t kind = 0;
+  field_get(PART_DATA, chain.fields.owner_kind, &kind, chain.file);
+  if (area_is_free(chain.file) || kind != chain.owner_kind ||
+      get_long(LN_OWNER, chain.file) != chain.owner)
+    return damaged(chain);
+  return 0;
+}
+
+int16_t chain_lines(const LineChain& chain, std::vector<int32_t>* lines) {
+  lines->clear();
+  for (int32_t line = chain.first; line != 0;) {
+    if (static_cast<int32_t>(lines->size()) >= chain.capacity) return damaged(chain);
+    const int16_t result = read_chain_line(chain, line);
+    if (result != 0) return result;
+    lines->push_back(line);
+    line = get_long(chain.next_field, chain.file);
+  }
+  return 0;
+}
+
+int16_t find_insertion_point(LineChain& chain, const LineOrder& order, const uint8_t* key,
+                             int32_t skip) {
+  uint8_t other[kMaxLineKeyLength];
+  int32_t steps = 0;
+  for (int32_t line = chain.last; line != 0; ++steps) {
+    if (steps >= chain.capacity) return damaged(chain);
+    const int16_t result = key_of_line(chain, order, line, other);
+    if (result != 0) return result;
+    const int32_t previous = get_long(chain.previous_field, chain.file);
+    if (line != skip) {
+      const int compared = compare_keys(order, key, other);
+      if (compared == 0) return LINE_DUPLICATE;
+      if (compared > 0) {
+        chain.current = line;
+        return 0;
+      }
+    }
+    line = previous;
+  }
+  chain.current = 0;
+  return 0;
+}
+
+int16_t link_line(LineChain& chain) {
+  // The new line's bytes wait while the area serves to look at its neighbours.
+  const AreaCopy built(chain.file);
+  int32_t taken = 0;
+  int16_t result = line_after_current(chain, &taken);
+  if (result != 0) return result;
+  built.restore();
+  put_long(chain.previous_field, chain.current, chain.file);
+  put_long(chain.next_field, taken, chain.file);
+  int32_t added = 0;
+  result = record_op(PART_DATA, &added, chain.file, 'A');
+  if (result != 0) return result;
+  chain.line = added;
+  result = point_at_line(chain, taken, false);
+  if (result != 0) record_op(PART_DATA, &added, chain.file, 'D');
+  return result;
+}
+
+int16_t unlink_line(LineChain& chain) {
+  int32_t previous = 0, next = 0;
+  int16_t result = point_past_line(chain, &previous, &next);
+  if (result != 0) return result;
+  int32_t line = chain.line;
+  result = record_op(PART_DATA, &line, chain.file, 'D');
+  if (result == 0) return 0;
+  // The line stays: back into its place.
+  chain.current = previous;
+  point_at_line(chain, next, true);
+  return result;
+}
+
+int16_t move_line(LineChain& chain) {
+  const int32_t place = chain.current;
+  if (place == chain.line) return 0;
+  int32_t taken = 0;
+  int16_t result = line_after_current(chain, &taken);
+  if (result != 0) return result;
+  int32_t previous = 0, next = 0;
+  result = point_past_line(chain, &previous, &next);
+  if (result != 0) return result;
+  // The line that followed the new place may have been the moved line's neighbour.
+  chain.current = place;
+  if (taken == chain.line) taken = next;
+  result = point_at_line(chain, taken, true);
+  if (result == 0) return 0;
+  chain.current = previous;
+  point_at_line(chain, next, true);
+  return result;
+}
+
+int16_t change_line(LineChain& chain, void (*store)()) {
+  int32_t line = chain.line;
+  int16_t result = read_chain_line(chain, line);
+  if (result != 0) return result;
+  const int32_t previous = get_long(chain.previous_field, chain.file);
+  const AreaCopy before(chain.file);
+  store();
+  result = record_op(PART_DATA, &line, chain.file, 'P');
+  if (result != 0 || chain.current == previous) return result;
+  result = move_line(chain);
+  if (result == 0) return 0;
+  before.restore();
+  record_op(PART_DATA, &line, chain.file, 'P');
+  return result;
+}
+
+int16_t delete_chain(LineChain& chain) {
+  std::vector<int32_t> lines;
+  int16_t result = chain_lines(chain, &lines);
+  if (result != 0 || lines.empty()) return result;
+  ChainChange change(chain);
+  chain.first = chain.last = 0;
+  result = change.write_ends();
+  if (result != 0) {
+    change.undo();
+    return result;
+  }
+  for (size_t n = 0; n < lines.size(); ++n) {
+    int32_t line = lines[n];
+    result = record_op(PART_DATA, &line, chain.file, 'D');
+    if (result == 0) continue;
+    // The lines from this one on are the chain that is left.
+    ChainChange rest(chain);
+    chain.first = lines[n];
+    chain.last = lines.back();
+    if (rest.set(chain.first, chain.previous_field, 0, false) == 0) rest.write_ends();
+    return result;
+  }
+  return 0;
+}
+
+int16_t fill_page(const LineChain& chain, LinePage& page) {
+  std::fill(page.rows, page.rows + kMaxPageRows, 0);
+  int32_t line = chain.first;
+  if (page.start != 0) {
+    const int16_t result = read_chain_line(chain, page.start);
+    if (result != 0) {
+      page.start = 0;
+      return result;
+    }
+    const int32_t next = get_long(chain.next_field, chain.file);
+    if (next != 0) line = next;
+  }
+  int16_t result = 0;
+  int row = 0;
+  for (; row < page.size && line != 0; ++row) {
+    result = read_chain_line(chain, line);
+    if (result != 0) break;
+    page.rows[row] = line;
+    line = get_long(chain.next_field, chain.file);
+  }
+  page.start = row == page.size ? page.rows[page.size - 1] : 0;
+  return result;
+}
+
+int16_t place_page_after_insertion(const LineChain& chain, const LineOrder& order,
+                                   LinePage& page) {
+  uint8_t added[kMaxLineKeyLength], other[kMaxLineKeyLength];
+  int16_t result = key_of_line(chain, order, chain.line, added);
+  if (result != 0) return result;
+  const int32_t added_previous = get_long(chain.previous_field, chain.file);
+  const bool was_full = page.full();
+  const int32_t row_1 = page.rows[0];
+  int32_t start = 0;
+  if (row_1 != 0) {
+    result = key_of_line(chain, order, row_1, other);
+    if (result != 0) return result;
+    const int32_t row_1_previous = get_long(chain.previous_field, chain.file);
+    if (compare_keys(order, added, other) < 0) {
+      start = added_previous;
+    } else if (!was_full) {
+      start = row_1_previous;
+    } else {
+      result = key_of_line(chain, order, page.rows[page.size - 1], other);
+      if (result != 0) return result;
+      start = compare_keys(order, added, other) > 0 ? added_previous : row_1_previous;
+    }
+  }
+  page.start = start;
+  result = fill_page(chain, page);
+  if (result != 0) return result;
+  if (std::find(page.rows, page.rows + page.size, chain.line) != page.rows + page.size)
+    return 0;
+  page.start = added_previous;
+  return fill_page(chain, page);
+}
+
+int16_t place_page_after_removal(const LineChain& chain, LinePage& page, int row,
+                                 int32_t previous) {
+  if (row == 1 || page.rows[0] == 0) {
+    page.start = row == 1 ? previous : 0;
+    return 0;
+  }
+  const int16_t result = read_chain_line(chain, page.rows[0]);
+  if (result != 0) return result;
+  page.start = get_long(chain.previous_field, chain.file);
+  return 0;
+}

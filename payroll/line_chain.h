@@ -1,0 +1,144 @@
+// Line chains: the pay type lines and deduction lines of one owner (a work order or cost
+// center, an employee) stand in their line file as a doubly linked chain through each line's
+// next and previous fields, in ascending order of a line key the owner's program supplies;
+// the owner record holds the chain's first and last line. QPAY04 keeps the chains of work
+// orders and cost centers with these routines, the employee program those of employees; the
+// line editor (payroll/line_editor.h) shows them a page at a time.
+//
+// Invariants of a sound chain (qpay-admin check verifies 1 and 2, and 3 for work orders):
+//  (1) From the owner's first line the next links reach its last line, whose next link is 0;
+//      each line's previous link names the line before it, 0 for the first.
+//  (2) Every line of the chain is live and names the owner: its owner kind is the owner's
+//      file number, its owner field the owner's record number. No other line names it.
+//  (3) Keys ascend strictly along the chain: no two lines of one chain have equal keys.
+//  (4) Only the station that holds the owner's record lock changes its chain; the
+//      neighbours an unlink changes are locked while they are rewritten.
+//  (5) No walk takes more steps than the line file has slots, and every walk stops at a line
+//      that is not live or not the owner's: the chain is damaged, message 225 names the line
+//      file, and nothing of the chain is changed.
+//  (6) A change writes the lines and the owner in an order that leaves, when the station is
+//      stopped between two writes, at worst a line that no chain reaches or a previous link
+//      that disagrees (qpay-admin check reports both), never a chain that leads into a free
+//      slot; a change that fails undoes its writes and leaves the chain as it was.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "payroll/setup_records.h"
+
+constexpr int16_t MSG_CHAIN_DAMAGED = 225;
+// find_insertion_point: a line of the chain has the key.
+constexpr int16_t LINE_DUPLICATE = -1;
+
+// Keys of lines, compared bytewise.
+constexpr int kLineKeyLength = 10;        // line_key of work order lines
+constexpr int kMaxLineKeyLength = 24;     // room for the longest key (the employee's is 20)
+struct LineOrder {
+  int16_t length;                                   // bytes compared, at most kMaxLineKeyLength
+  void (*key_of)(int16_t line_file, uint8_t* key);  // the key of the line in area 2
+};
+
+// line_key of a pay type line: the pay type high byte first in bytes 0-1, the workers'
+// compensation code from byte 2 (its trailing blanks dropped, at most 6 characters), the
+// union in byte 8, the other bytes 0. Typed text and record fields give one key.
+void pay_line_key(int item, const char* wc_code, int union_number, uint8_t* key);
+// line_key of a deduction line: the deduction type in bytes 0-1, the union in byte 2.
+void deduction_line_key(int item, int union_number, uint8_t* key);
+// The keys of the line read into area 2 of a line file (fields 309, 49, 290; 294, 290).
+void pay_line_key_of(int16_t line_file, uint8_t* key);
+void deduction_line_key_of(int16_t line_file, uint8_t* key);
+constexpr LineOrder kPayLineOrder = {kLineKeyLength, pay_line_key_of};
+constexpr LineOrder kDeductionLineOrder = {kLineKeyLength, deduction_line_key_of};
+
+struct LineChain {
+  int32_t current = 0;   // the line after which a new one goes; 0 = in front of the first
+  int32_t first = 0;     // the ends, as the owner holds them
+  int32_t last = 0;
+  int32_t line = 0;      // the line added, moved or removed
+  int16_t file = -1;     // the line file, record area 2
+  int16_t next_field = LN_NEXT;
+  int16_t previous_field = LN_PREVIOUS;
+  // Whose chain it is: the owner record, locked by the caller, of an open owner file.
+  int16_t owner_file = -1;
+  int32_t owner = 0;
+  uint8_t owner_kind = 0;   // the owner file's number, as its lines name it
+  ChainFields fields{};
+  int32_t capacity = 0;     // the line file's: no chain has more lines
+};
+
+// The chain of record `owner` of the open owner file (file number `owner_kind`), whose
+// record is in area 2 of that file: the ends read from its fields, the line file's capacity
+// from its header.
+LineChain line_chain(int16_t line_file, const ChainFields& fields, int16_t owner_file,
+                     int32_t owner, uint8_t owner_kind);
+
+// Reads line `line` into area 2 of the line file ('G'). Gives 0; the read's failure
+// (reported); or 225 (shown) for a number outside the file, a free slot or another owner's
+// line.
+int16_t read_chain_line(const LineChain& chain, int32_t line);
+// The lines of the chain from the first, at most the capacity. Gives 0 with *lines in chain
+// order, or the failure of read_chain_line (225 also for a chain longer than the file).
+int16_t chain_lines(const LineChain& chain, std::vector<int32_t>* lines);
+
+// The insertion point and the duplicate test: walks back from the last line through the
+// previous links, passing over line `skip` (the line being changed; 0 none), comparing each
+// line's key with `key`. Gives 0 with chain.current the first line met whose key is below
+// `key` (0 when every line's is above: in front of the first line); LINE_DUPLICATE when a
+// line has the key; or the failure of read_chain_line. The line file's area is overwritten.
+int16_t find_insertion_point(LineChain& chain, const LineOrder& order, const uint8_t* key,
+                             int32_t skip);
+
+// Adds the line built in area 2 of the line file (its owner kind and owner set) to the
+// chain behind chain.current: it is written complete with its links ('A'), then the line
+// before it and the line after it are pointed at it, and the owner's ends are written when
+// they changed. Gives 0 with chain.line the new record; or the failure (reported; 31 when
+// the line file is full) or 225, with nothing changed.
+int16_t link_line(LineChain& chain);
+// Removes chain.line from the chain: its neighbours (each locked while it is rewritten,
+// waiting while another station holds it) and the owner's ends are pointed past it, then
+// its record is deleted. Gives 0, or the failure or 225 with nothing changed.
+int16_t unlink_line(LineChain& chain);
+// Moves chain.line, a line of the chain, to its place behind chain.current (found by
+// find_insertion_point with the line skipped): the same record is unlinked and linked
+// again, so no slot is needed and its other fields stay. Gives 0, or the failure or 225
+// with the chain as it was.
+int16_t move_line(LineChain& chain);
+// Rewrites chain.line, a line of the chain: it is read, `store` puts the changed fields
+// into area 2, and it is written ('P') in place when chain.current is the line before it,
+// else moved behind chain.current (move_line). Gives 0, or the failure with the line and
+// the chain as they were.
+int16_t change_line(LineChain& chain, void (*store)());
+// Deletes every line of the chain, after a walk that found it sound: the owner's ends are
+// cleared and written first, then the lines are deleted one by one. Gives 0; 225 or a read
+// failure with nothing deleted; or the failure of a write or a delete, after which the
+// lines not yet deleted are the owner's chain again.
+int16_t delete_chain(LineChain& chain);
+
+// A page of lines: the lines of rows 1..size and the page start, the line before the first
+// one shown (0: the page begins with the first line). After a full page the start is its
+// last line, so that the next page begins behind it; after a short one it is 0.
+constexpr int kMaxPageRows = 17;
+struct LinePage {
+  int16_t size = 13;
+  int32_t start = 0;
+  int32_t rows[kMaxPageRows] = {};   // rows[0] is row 1; 0 = an empty row
+  bool full() const { return rows[size - 1] != 0; }
+};
+// Fills the page from the line after the page start, or from the first line when the start
+// is 0 or its line has no next one (so the page after the last begins with the first line
+// again). Gives 0, or the failure of read_chain_line with the rows up to it filled.
+int16_t fill_page(const LineChain& chain, LinePage& page);
+// The page start that shows chain.line after it was added or moved, for the page as it was
+// filled before: an empty page starts at 0; a line that sorts before row 1 begins the page;
+// a page that was not full, or a line that sorts between its rows 1 and `size`, keeps its
+// first line; a line behind a full page begins the page. The page then is filled, and when
+// the line is not among its rows (a row 1 or `size` that is the line itself) it begins the
+// page. Gives 0, or the failure of a read.
+int16_t place_page_after_insertion(const LineChain& chain, const LineOrder& order,
+                                   LinePage& page);
+// The page start after a line removed from row `row` (1..size), whose previous line was
+// `previous`: row 1 gives that previous line (the page begins with the line that followed
+// it), another row the previous line of row 1 (the page keeps its first line). Gives 0, or
+// the failure of a read.
+int16_t place_page_after_removal(const LineChain& chain, LinePage& page, int row,
+                                 int32_t previous);
