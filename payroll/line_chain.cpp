@@ -401,7 +401,10 @@ int16_t fill_page(const LineChain& chain, LinePage& page) {
   int16_t result = 0;
   int row = 0;
   for (; row < page.size && line != 0; ++row) {
-    result = read_chain_line(chain, line);
+    // A line met twice is a chain that runs in a circle.
+    result = std::find(page.rows, page.rows + row, line) != page.rows + row
+                 ? damaged(chain)
+                 : read_chain_line(chain, line);
     if (result != 0) break;
     page.rows[row] = line;
     line = get_long(chain.next_field, chain.file);

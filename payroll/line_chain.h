@@ -126,7 +126,8 @@ struct LinePage {
 };
 // Fills the page from the line after the page start, or from the first line when the start
 // is 0 or its line has no next one (so the page after the last begins with the first line
-// again). Gives 0, or the failure of read_chain_line with the rows up to it filled.
+// again). Gives 0, or the failure of read_chain_line (225 also for a line met twice) with
+// the rows up to it filled.
 int16_t fill_page(const LineChain& chain, LinePage& page);
 // The page start that shows chain.line after it was added or moved, for the page as it was
 // filled before: an empty page starts at 0; a line that sorts before row 1 begins the page;

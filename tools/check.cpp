@@ -10,7 +10,11 @@
 //  (3) Every line chain runs from the owner's first field through the next links to its last
 //      field; each line's previous link names the line before it (0 for the first), its
 //      owner kind is the owner's file number and its owner the owner's record; the lines of
-//      a chain are live, and every live line belongs to exactly one chain.
+//      a chain are live, and every live line belongs to exactly one chain. A chain that
+//      breaks off going forwards is walked back from its last field too, so that the lines
+//      behind the break count as the chain's and the break is named from both ends.
+//  (4) The lines of a work order or cost center stand in ascending order of their line key
+//      (payroll/line_chain.h), no two alike.
 // Each data file is read once, in large blocks, keeping of each slot only the bytes these
 // rules look at; each index is walked once; so the check costs about one read of the files.
 #include <algorithm>
@@ -18,6 +22,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "payroll/line_chain.h"
+#include "payroll/setup_records.h"
 #include "records/byte_order.h"
 #include "records/index_check.h"
 #include "records/record_file.h"
@@ -33,6 +39,24 @@ const char* const kUsage =
     "  Verifies every data file of each company (or of company NN) against its header, every\n"
     "  key index against its data file and tree rules, and every line chain. Lists what is\n"
     "  wrong and exits with status 1 when anything is.\n";
+
+// The chains whose order the check knows: the lines of work orders and cost centers, by
+// line_key. `fields` are the key's fields in the line.
+struct KnownOrder {
+  int line_file;
+  int owner_file;
+  std::vector<int> fields;
+};
+const KnownOrder kOrders[] = {
+    {FILE_PAY_LINES, FILE_COST_CENTERS, {LN_PAY_TYPE, LN_WC_CODE, LN_UNION}},
+    {FILE_DEDUCTION_LINES, FILE_COST_CENTERS, {LN_DEDUCTION_TYPE, LN_UNION}},
+};
+
+const KnownOrder* order_of(int line_file, int owner_file) {
+  for (const KnownOrder& o : kOrders)
+    if (o.line_file == line_file && o.owner_file == owner_file) return &o;
+  return nullptr;
+}
 
 // The bytes of a data file's slots that the check looks at: the first 16 (the free mark, and
 // the header of slot 0) and the fields its indexes, chains and line links use, kept one
@@ -115,6 +139,8 @@ struct Checker {
       if (c.owner_file == file) out.insert(out.end(), {c.first_field, c.last_field});
     for (const LinesDef& l : source->lines)
       if (l.file == file) out.insert(out.end(), {l.kind_field, l.owner_field, l.next_field, l.previous_field});
+    for (const KnownOrder& o : kOrders)
+      if (o.line_file == file) out.insert(out.end(), o.fields.begin(), o.fields.end());
     return out;
   }
   int offset(int file, int field) { return records.at(file).offsets.at(field); }
@@ -207,6 +233,36 @@ struct Checker {
     return false;
   }
 
+  // The line key of a line of a known order, from its kept bytes.
+  void line_key_of(const KnownOrder& o, const char* r, uint8_t* key) {
+    const int item = static_cast<int16_t>(get_be16(r + offset(o.line_file, o.fields[0])));
+    const auto union_number = static_cast<uint8_t>(r[offset(o.line_file, LN_UNION)]);
+    if (o.line_file != FILE_PAY_LINES) {
+      deduction_line_key(item, union_number, key);
+      return;
+    }
+    const FieldDef* code = dict.field(o.line_file, 2, LN_WC_CODE);
+    const std::string text(r + offset(o.line_file, LN_WC_CODE), code != nullptr ? code->width : 0);
+    pay_line_key(item, text.c_str(), union_number, key);
+  }
+
+  void check_order(const KnownOrder& o, int line_file, const std::vector<int32_t>& chain,
+                   const std::string& who) {
+    const Slots& all = records.at(line_file);
+    uint8_t before[kMaxLineKeyLength] = {}, key[kMaxLineKeyLength] = {};
+    for (size_t n = 0; n < chain.size(); ++n) {
+      line_key_of(o, all.at(chain[n]), key);
+      const int compared = n == 0 ? 1 : std::memcmp(key, before, kLineKeyLength);
+      if (compared == 0)
+        problem(line_file, "lines " + std::to_string(chain[n - 1]) + " and " + std::to_string(chain[n]) +
+                               " of the chain of " + who + " have the same key");
+      else if (compared < 0)
+        problem(line_file, "line " + std::to_string(chain[n]) + " of the chain of " + who + " sorts before line " +
+                               std::to_string(chain[n - 1]) + ", which comes before it");
+      std::memcpy(before, key, sizeof key);
+    }
+  }
+
   void check_chains(const LinesDef& lines) {
     if (!usable(lines.file, lines.next_field, 4) || !usable(lines.file, lines.previous_field, 4) ||
         !usable(lines.file, lines.kind_field, 1) || !usable(lines.file, lines.owner_field, 4))
@@ -216,43 +272,96 @@ struct Checker {
               kind_at = offset(lines.file, lines.kind_field), owner_at = offset(lines.file, lines.owner_field);
     auto kind = [&](int32_t line) { return static_cast<uint8_t>(all.at(line)[kind_at]); };
     auto owner = [&](int32_t line) { return get_be32(all.at(line) + owner_at); };
-    std::vector<bool> claimed(static_cast<size_t>(all.count()), false);
+    auto next_of = [&](int32_t line) { return get_be32(all.at(line) + next_at); };
+    auto previous_of = [&](int32_t line) { return get_be32(all.at(line) + previous_at); };
+    // The chain each line was reached in (0: none yet), numbered as the chains are walked.
+    std::vector<int> claimed(static_cast<size_t>(all.count()), 0);
+    int chain_number = 0;
     for (const ChainDef& c : source->chains) {
       if (c.line_file != lines.file || !records.count(c.owner_file)) continue;
       if (!usable(c.owner_file, c.first_field, 4) || !usable(c.owner_file, c.last_field, 4)) continue;
       const Slots& owners = records.at(c.owner_file);
+      const KnownOrder* order = order_of(c.line_file, c.owner_file);
+      if (order != nullptr)
+        for (int f : order->fields)
+          if (!usable(c.line_file, f, f == LN_PAY_TYPE || f == LN_DEDUCTION_TYPE ? 2 : 1)) order = nullptr;
       const int first_at = offset(c.owner_file, c.first_field), last_at = offset(c.owner_file, c.last_field);
       for (int32_t o = 1; o < owners.count(); ++o) {
         if (owners.free(o)) continue;
+        ++chain_number;
         auto who = [&] { return "record " + std::to_string(o) + " of file " + std::to_string(c.owner_file); };
-        int32_t last = get_be32(owners.at(o) + last_at);
-        int32_t previous = 0, line = get_be32(owners.at(o) + first_at);
+        auto names_owner = [&](int32_t line) { return kind(line) == c.owner_file && owner(line) == o; };
+        const int32_t first = get_be32(owners.at(o) + first_at), last = get_be32(owners.at(o) + last_at);
+        // Forwards from the first line through the next links.
+        std::vector<int32_t> chain;
+        bool sound = true;
+        int32_t previous = 0, line = first;
         while (line != 0) {
           if (!all.live(line)) {
             problem(lines.file, "the chain of " + who() + " reaches line " + std::to_string(line) + ", which is not live");
             break;
           }
-          if (claimed[line]) {
+          if (claimed[line] != 0) {
             problem(lines.file, "line " + std::to_string(line) + " is reached twice (chain of " + who() + ")");
             break;
           }
-          claimed[line] = true;
-          const char* r = all.at(line);
-          if (get_be32(r + previous_at) != previous)
-            problem(lines.file, "line " + std::to_string(line) + " names " + std::to_string(get_be32(r + previous_at)) +
+          claimed[line] = chain_number;
+          chain.push_back(line);
+          if (previous_of(line) != previous) {
+            problem(lines.file, "line " + std::to_string(line) + " names " + std::to_string(previous_of(line)) +
                                     " as its previous line, the chain of " + who() + " has " + std::to_string(previous));
-          if (kind(line) != c.owner_file || owner(line) != o)
+            sound = false;
+          }
+          if (!names_owner(line)) {
             problem(lines.file, "line " + std::to_string(line) + " in the chain of " + who() + " names owner kind " +
                                     std::to_string(kind(line)) + " record " + std::to_string(owner(line)));
+            sound = false;
+          }
           previous = line;
-          line = get_be32(r + next_at);
+          line = next_of(line);
         }
-        if (line == 0 && previous != last)
-          problem(lines.file, "the chain of " + who() + " ends at line " + std::to_string(previous) + ", its last field says " + std::to_string(last));
+        if (line == 0) {
+          if (previous != last) {
+            problem(lines.file, "the chain of " + who() + " ends at line " + std::to_string(previous) + ", its last field says " + std::to_string(last));
+          } else if (sound && order != nullptr) {
+            check_order(*order, lines.file, chain, who());
+          }
+          continue;
+        }
+        // The forward walk broke off at `line`: backwards from the last line through the
+        // previous links, until the walk meets a line the forward walk reached.
+        const int32_t broken_at = line;
+        int32_t following = 0;
+        for (line = last; line != 0; line = previous_of(line)) {
+          if (line == broken_at) break;   // named already
+          if (!all.live(line)) {
+            problem(lines.file, "walking back from its last line, the chain of " + who() + " reaches line " +
+                                    std::to_string(line) + ", which is not live");
+            break;
+          }
+          if (claimed[line] == chain_number) break;
+          if (claimed[line] != 0) {
+            problem(lines.file, "line " + std::to_string(line) + " is reached twice (chain of " + who() + ", walking back)");
+            break;
+          }
+          if (!names_owner(line)) {
+            problem(lines.file, "line " + std::to_string(line) + " in the chain of " + who() + " names owner kind " +
+                                    std::to_string(kind(line)) + " record " + std::to_string(owner(line)));
+            break;
+          }
+          if (next_of(line) != following)
+            problem(lines.file, "line " + std::to_string(line) + " names " + std::to_string(next_of(line)) +
+                                    " as its next line, walking back the chain of " + who() + " has " + std::to_string(following));
+          claimed[line] = chain_number;
+          following = line;
+        }
+        if (line == 0 && following != first)
+          problem(lines.file, "walking back, the chain of " + who() + " ends at line " + std::to_string(following) +
+                                  ", its first field says " + std::to_string(first));
       }
     }
     for (int32_t n = 1; n < all.count(); ++n)
-      if (!all.free(n) && !claimed[n])
+      if (!all.free(n) && claimed[n] == 0)
         problem(lines.file, "line " + std::to_string(n) + " (owner kind " + std::to_string(kind(n)) + " record " +
                                 std::to_string(owner(n)) + ") belongs to no chain");
   }

@@ -66,24 +66,40 @@ int Demo::cases_ = 0;
 TEST_F(Demo, FreshDemoIsSound) { EXPECT_NE(check(0).find("no problems"), std::string::npos); }
 
 TEST_F(Demo, EachPlantedFaultIsFoundAlone) {
-  // Employee 1 owns pay type line 4 (file 17) and deduction lines 2..6 (file 16).
+  // Employee 1 owns pay type line 29 (file 17) and deduction lines 6..10 (file 16); work
+  // order WO-1003 (record 7 of file 11) owns pay type lines 9..28 in order of their keys,
+  // line 9 (pay type 1, code 3632, no union) before line 10 (pay type 1, 3632, union 12).
   struct Fault {
     const char* what;
     int file;
-    long at;
-    std::string bytes;
+    std::vector<std::pair<long, std::string>> patches;   // bytes at offsets of the file
     std::vector<std::string> expected;   // one fragment per reported line
   } faults[] = {
-      {"header count", 5, 4, be32(12), {"QPAY0105.DAT: header in_use is 12, 13 slots are live"}},
-      {"header last used", 6, 12, be32(4), {"QPAY0106.DAT: header last_used is 4, the highest live slot is 10"}},
-      {"key field changed under its index", 9, offset(9, 2, 241), "5404",
+      {"header count", 5, {{4, be32(12)}}, {"QPAY0105.DAT: header in_use is 12, 13 slots are live"}},
+      {"header last used", 6, {{12, be32(4)}}, {"QPAY0106.DAT: header last_used is 4, the highest live slot is 10"}},
+      {"key field changed under its index", 9, {{offset(9, 2, 241), "5404"}},
        {"QPAY0110.DAT: the key of record 2 of file 9 is missing",
         "QPAY0110.DAT: key \"5403  \" of record 2 has no live record of its own"}},
-      {"damaged index", 2, 28, "Y", {"QPAY0102.DAT: the tree is not sound"}},
-      {"previous link", 16, offset(16, 3, 7), be32(9), {"QPAY0116.DAT: line 3 names 9 as its previous line"}},
-      {"owner's last field", 1, offset(1, 1, 9), be32(5), {"QPAY0116.DAT: the chain of record 1 of file 1 ends at line 6, its last field says 5"}},
-      {"owner kind", 17, offset(17, 4, 308), std::string(1, '\x0b'), {"QPAY0117.DAT: line 4 in the chain of record 1 of file 1 names owner kind 11"}},
-      {"live slot in a later block of the file", 1, 150L * 640, std::string(6, '\0'),
+      {"damaged index", 2, {{28, "Y"}}, {"QPAY0102.DAT: the tree is not sound"}},
+      {"previous link", 16, {{offset(16, 7, 7), be32(13)}}, {"QPAY0116.DAT: line 7 names 13 as its previous line"}},
+      {"owner's last field", 1, {{offset(1, 1, 9), be32(9)}}, {"QPAY0116.DAT: the chain of record 1 of file 1 ends at line 10, its last field says 9"}},
+      {"owner kind", 17, {{offset(17, 29, 308), std::string(1, '\x0b')}}, {"QPAY0117.DAT: line 29 in the chain of record 1 of file 1 names owner kind 11"}},
+      // Walking back from the last line reaches the lines behind the break: no line is lost.
+      {"next link into a free slot", 17, {{offset(17, 15, 6), be32(1500)}},
+       {"QPAY0117.DAT: the chain of record 7 of file 11 reaches line 1500, which is not live"}},
+      // Lines reached from neither end belong to no chain.
+      {"a chain broken at both ends", 17, {{offset(17, 15, 6), be32(1500)}, {offset(17, 20, 7), be32(0)}},
+       {"QPAY0117.DAT: the chain of record 7 of file 11 reaches line 1500, which is not live",
+        "QPAY0117.DAT: walking back, the chain of record 7 of file 11 ends at line 20, its first field says 9",
+        "QPAY0117.DAT: line 16 (owner kind 11 record 7) belongs to no chain",
+        "QPAY0117.DAT: line 17 (owner kind 11 record 7) belongs to no chain",
+        "QPAY0117.DAT: line 18 (owner kind 11 record 7) belongs to no chain",
+        "QPAY0117.DAT: line 19 (owner kind 11 record 7) belongs to no chain"}},
+      {"lines out of order", 17, {{offset(17, 10, 309), std::string("\0\3", 2)}},
+       {"QPAY0117.DAT: line 11 of the chain of record 7 of file 11 sorts before line 10, which comes before it"}},
+      {"two lines with one key", 17, {{offset(17, 10, 290), std::string(1, '\0')}},
+       {"QPAY0117.DAT: lines 9 and 10 of the chain of record 7 of file 11 have the same key"}},
+      {"live slot in a later block of the file", 1, {{150L * 640, std::string(6, '\0')}},
        {"QPAY0101.DAT: header in_use is 20, 21 slots are live",
         "QPAY0101.DAT: header last_used is 20, the highest live slot is 150",
         "QPAY0102.DAT: the key of record 150 of file 1 is missing",
@@ -92,13 +108,13 @@ TEST_F(Demo, EachPlantedFaultIsFoundAlone) {
         "QPAY0116.DAT: the chain of record 150 of file 1 reaches line -1, which is not live",
         "QPAY0117.DAT: the chain of record 150 of file 1 reaches line -1, which is not live",
         "QPAY0118.DAT: the chain of record 150 of file 1 reaches line -1, which is not live"}},
-      {"line outside every chain", 1, offset(1, 1, 10), be32(0) + be32(0), {"QPAY0117.DAT: line 4 (owner kind 1 record 1) belongs to no chain"}},
+      {"line outside every chain", 1, {{offset(1, 1, 10), be32(0) + be32(0)}}, {"QPAY0117.DAT: line 29 (owner kind 1 record 1) belongs to no chain"}},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
     remove_tree(inst_);
     copy_installation(root_ + "/base", inst_);
-    patch(data(f.file), f.at, f.bytes);
+    for (const auto& [at, bytes] : f.patches) patch(data(f.file), at, bytes);
     std::vector<std::string> reported = lines_of(check(1));
     ASSERT_EQ(reported.size(), f.expected.size()) << ::testing::PrintToString(reported);
     for (size_t i = 0; i < reported.size(); ++i) EXPECT_NE(reported[i].find(f.expected[i]), std::string::npos) << reported[i];
