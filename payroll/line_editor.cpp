@@ -57,6 +57,7 @@ int16_t choose_row(Session& s, int* row) {
     const char* text = kind.number_text;
     while (*text == ' ') ++text;
     if (*text == 'R') {
+      kind.clear_line();
       show_page(s);
       continue;
     }

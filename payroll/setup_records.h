@@ -79,6 +79,7 @@ enum DeductionTypeField : int16_t {
   DT_ACCOUNT_1 = 15,
   DT_ACCOUNT_2 = 16,
   DT_DESCRIPTION = 147,
+  DT_FULL_NAME = 148,
   DT_AMOUNT_1 = 151,
   DT_CALCULATION = 159,       // P percent, F fixed amount
   DT_FLAG_331 = 331,

@@ -368,7 +368,7 @@ void show_deduction_row(int16_t row) {
 void show_deduction_line() {
   LineValues& v = program.line;
   const int16_t h = program.deduction_lines;
-  load_item_and_union(h, LN_DEDUCTION_TYPE, program.deduction_types, DT_DESCRIPTION);
+  load_item_and_union(h, LN_DEDUCTION_TYPE, program.deduction_types, DT_FULL_NAME);
   field_get(PART_DATA, LN_DEDUCTION_VALUE_1, &v.amount, h);
   field_get(PART_DATA, LN_DEDUCTION_VALUE_2, &v.month_to_date, h);
   field_get(PART_DATA, LN_DEDUCTION_VALUE_3, &v.year_to_date, h);
@@ -380,7 +380,7 @@ void clear_deduction_line() {
 }
 
 int16_t enter_deduction_type(StepWalk& walk) {
-  return enter_item(walk, SCR_DEDUCTION_TYPE, program.deduction_types, DT_DESCRIPTION);
+  return enter_item(walk, SCR_DEDUCTION_TYPE, program.deduction_types, DT_FULL_NAME);
 }
 int16_t enter_deduction_union(StepWalk& walk) { return enter_union(walk, SCR_DEDUCTION_UNION); }
 int16_t enter_amount(StepWalk& walk) { return enter_screen_step(SCR_AMOUNT, walk); }

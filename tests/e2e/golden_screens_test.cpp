@@ -42,6 +42,7 @@ constexpr const char* kModuleMenu = "Select- Quit,Help,Date,New,#:";
 constexpr const char* kMaintenanceBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
 constexpr const char* kListBar = "Select- Quit,Print:";
 constexpr const char* kCodeKindBar = "Select- Quit,Workers' Comp.,Union:";
+constexpr const char* kLineKindBar = "Select- Quit,Pay Types,Deduction Types:";
 
 const std::vector<GoldenScreen> kScreens = {
     {"module_menu", "QPAY0002", {{"", kModuleMenu}}},
@@ -63,6 +64,17 @@ const std::vector<GoldenScreen> kScreens = {
      "QPAY0002",
      {{"", kModuleMenu}, {"5{Return}", kCodeKindBar}, {"U{Return}", kMaintenanceBar},
       {"V{Return}", "View Selected."}, {"1{Return}", "Carpenters Local 1"}}},
+    {"work_orders", "QPAY0002", {{"", kModuleMenu}, {"4{Return}", kMaintenanceBar}}},
+    {"work_order_pay_lines",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"4{Return}", kMaintenanceBar}, {"V{Return}", "View Selected."},
+      {"WO-1003{Return}", kLineKindBar}, {"P{Return}", "Regular Hourly"},
+      {"4{Return}", "Carpenters Local 1"}}},
+    {"work_order_deduction_lines",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"4{Return}", kMaintenanceBar}, {"V{Return}", "View Selected."},
+      {"WO-1003{Return}", kLineKindBar}, {"D{Return}", "HEALTH INS"},
+      {"3{Return}", "Health Insurance"}}},
     {"pay_type_list", "QPAY0002", {{"", kModuleMenu}, {"7{Return}", kListBar}}},
     {"pay_type_list_print",
      "QPAY0002",
