@@ -74,10 +74,11 @@ class ChainChange {
   explicit ChainChange(LineChain& chain)
       : chain_(chain), first_(chain.first), last_(chain.last) {}
 
-  // Sets a link field of `line` (G, put, P), locked for the rewrite when `lock`.
-  int16_t set(int32_t line, int16_t field, int32_t value, bool lock) {
+  // Sets a link field of `line` (G, put, P), locked for the rewrite when `lock`. With
+  // `expected` given, a field that does not hold it is damage: nothing is written.
+  int16_t set(int32_t line, int16_t field, int32_t value, bool lock, int32_t expected = kAny) {
     int32_t before = 0;
-    const int16_t result = rewrite(line, field, value, lock, &before);
+    const int16_t result = rewrite(line, field, value, lock, expected, &before);
     if (result == 0) patches_.push_back({line, field, before, lock});
     return result;
   }
@@ -101,9 +102,11 @@ class ChainChange {
     chain_.last = last_;
     if (ends_written_) write_ends();
     for (auto p = patches_.rbegin(); p != patches_.rend(); ++p)
-      rewrite(p->line, p->field, p->before, p->lock, nullptr);
+      rewrite(p->line, p->field, p->before, p->lock, kAny, nullptr);
     patches_.clear();
   }
+
+  static constexpr int32_t kAny = -1;
 
  private:
   struct Patch {
@@ -112,12 +115,15 @@ class ChainChange {
     int32_t before;
     bool lock;
   };
-  int16_t rewrite(int32_t line, int16_t field, int32_t value, bool lock, int32_t* before) {
+  int16_t rewrite(int32_t line, int16_t field, int32_t value, bool lock, int32_t expected,
+                  int32_t* before) {
     if (lock) {
       const int16_t locked = lock_waiting(line, chain_.file);
       if (locked != 0) return show_message(0, locked, "");
     }
     int16_t result = read_chain_line(chain_, line);
+    if (result == 0 && expected != kAny && get_long(field, chain_.file) != expected)
+      result = damaged(chain_);
     if (result == 0) {
       if (before != nullptr) *before = get_long(field, chain_.file);
       put_long(field, value, chain_.file);
@@ -169,15 +175,18 @@ int16_t line_after_current(const LineChain& chain, int32_t* taken) {
   return *taken != 0 ? read_chain_line(chain, *taken) : 0;
 }
 
-// Takes chain.line out of the chain: neighbours and ends pointed past it. Gives 0 with
-// *previous and *next its neighbours, or the failure, undone.
+// Takes chain.line out of the chain: neighbours and ends pointed past it. The next links
+// say which line comes before it: a line before it that does not lead to it, or a first
+// line that is not it, is damage. Gives 0 with *previous and *next its neighbours, or the
+// failure, undone.
 int16_t point_past_line(LineChain& chain, int32_t* previous, int32_t* next) {
   int16_t result = read_chain_line(chain, chain.line);
   if (result != 0) return result;
   *previous = get_long(chain.previous_field, chain.file);
   *next = get_long(chain.next_field, chain.file);
+  if (*previous == 0 && chain.first != chain.line) return damaged(chain);
   ChainChange change(chain);
-  if (*previous != 0) result = change.set(*previous, chain.next_field, *next, true);
+  if (*previous != 0) result = change.set(*previous, chain.next_field, *next, true, chain.line);
   else chain.first = *next;
   if (result == 0) {
     if (*next != 0) result = change.set(*next, chain.previous_field, *previous, true);

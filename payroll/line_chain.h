@@ -96,7 +96,9 @@ int16_t find_insertion_point(LineChain& chain, const LineOrder& order, const uin
 int16_t link_line(LineChain& chain);
 // Removes chain.line from the chain: its neighbours (each locked while it is rewritten,
 // waiting while another station holds it) and the owner's ends are pointed past it, then
-// its record is deleted. Gives 0, or the failure or 225 with nothing changed.
+// its record is deleted. The next links decide: the line before it must lead to it (or,
+// for a first line, the owner's first field), the previous link of the line after it is
+// set whatever it held. Gives 0, or the failure or 225 with nothing changed.
 int16_t unlink_line(LineChain& chain);
 // Moves chain.line, a line of the chain, to its place behind chain.current (found by
 // find_insertion_point with the line skipped): the same record is unlinked and linked

@@ -2,6 +2,7 @@
 // Change, Delete and View of a line over the program's steps.
 #include "payroll/line_editor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -187,7 +188,7 @@ void run_line_editor(const LineEditor& editor, int32_t owner, bool view) {
     Session session;
     session.kind = &kind;
     session.chain = line_chain(kind.file, kind.fields, editor.owner_file, owner, editor.owner_kind);
-    session.page.size = editor.page_size;
+    session.page.size = std::min<int16_t>(editor.page_size, kMaxPageRows);
     running = &session;
     show_page(session);
     if (view) {

@@ -68,17 +68,28 @@ bool shows_page(Operator& op, const std::string& expected) {
   return op.t.wait_until([&] { return page(op) == expected; });
 }
 
-// From the action bar: Change of `code` passing the record's fields as they are; true at the
-// kind bar of its lines.
-bool change_lines_of(Operator& op, const std::string& code) {
-  if (!op.choose("Change", kKey) || !op.enter(code, kDescription) ||
-      !op.walk({kKind, kAccount, kAccountCode}))
-    return false;
+// RTN on the record's last field and Y to the confirmation; true at the kind bar of its
+// lines.
+bool write_record(Operator& op) {
   op.t.key(Key::Return);
   if (!op.t.wait_for_row(22, "ARE YOU SURE")) return false;
   op.t.type("Y");
   op.t.key(Key::Return);
   return bar_reads(op, kKindBar);
+}
+
+// From the action bar: Change of `code` passing the record's fields as they are; true at the
+// kind bar of its lines.
+bool change_lines_of(Operator& op, const std::string& code) {
+  return op.choose("Change", kKey) && op.enter(code, kDescription) &&
+         op.walk({kKind, kAccount, kAccountCode}) && write_record(op);
+}
+
+// Quit on the bar shown; true at `bar`.
+bool quit_to(Operator& op, const std::string& bar) {
+  op.t.type("Q");
+  op.t.key(Key::Return);
+  return bar_reads(op, bar);
 }
 
 // At the kind bar: the kind's lines; true at its Add/Change/Delete bar (in view mode at the
@@ -231,9 +242,7 @@ TEST_F(WorkOrders, LinesAreAddedRefusedChangedMovedAndDeleted) {
   // Deduction lines: the same deduction type and union is refused with 177.
   op.t.key(Key::Up);
   ASSERT_SCREEN(op.t, bar_reads(op, kLineBar));
-  op.t.type("Q");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, bar_reads(op, kKindBar));
+  ASSERT_SCREEN(op.t, quit_to(op, kKindBar));
   ASSERT_SCREEN(op.t, pick(op, "Deduction Types"));
   ASSERT_SCREEN(op.t, shows_page(op, "5/1"));
   ASSERT_SCREEN(op.t, op.choose("Add", kItem));
@@ -430,11 +439,7 @@ TEST_F(WorkOrders, ACompanyWithoutWorkOrdersGetsItsFirst) {
   // The company has no pay types yet: no line can name one.
   ASSERT_SCREEN(op.t, op.enter("", kDescription));
   ASSERT_SCREEN(op.t, op.walk({kKind, kAccount, kAccountCode}));
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "ARE YOU SURE"));
-  op.t.type("Y");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, bar_reads(op, kKindBar));
+  ASSERT_SCREEN(op.t, write_record(op));
   ASSERT_SCREEN(op.t, pick(op, "Deduction Types"));
   ASSERT_SCREEN(op.t, op.choose("Add", kItem));
   ASSERT_SCREEN(op.t, op.refused("1", "0/62E-Invalid entry.", kItem));
@@ -467,9 +472,7 @@ TEST_F(WorkOrders, TwoStationsOnOneWorkOrder) {
   ASSERT_SCREEN(second.t, confirmed_at(second, kItem));
   second.t.key(Key::Up);
   ASSERT_SCREEN(second.t, bar_reads(second, kLineBar));
-  second.t.type("Q");
-  second.t.key(Key::Return);
-  ASSERT_SCREEN(second.t, bar_reads(second, kKindBar));
+  ASSERT_SCREEN(second.t, quit_to(second, kKindBar));
   second.t.type("Q");
   second.t.key(Key::Return);
   ASSERT_SCREEN(second.t, second.at(kKey));
@@ -496,11 +499,7 @@ TEST_F(WorkOrders, EveryFieldHasHelp) {
                                        {kAccount, "LEDGER ACCOUNT"},
                                        {kAccountCode, "ACCOUNT CODE"}},
                                       "WO-1001"));
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "ARE YOU SURE"));
-  op.t.type("Y");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, bar_reads(op, kKindBar));
+  ASSERT_SCREEN(op.t, write_record(op));
   ASSERT_SCREEN(op.t, pick(op, "Pay Types"));
   ASSERT_SCREEN(op.t, op.choose("Change", kRow));
   ASSERT_SCREEN(op.t, op.help_on_each({{kRow, "LINE NUMBER"},
@@ -520,9 +519,7 @@ TEST_F(WorkOrders, EveryFieldHasHelp) {
   ASSERT_SCREEN(op.t, op.at(kRow));
   op.t.key(Key::Up);
   ASSERT_SCREEN(op.t, bar_reads(op, kLineBar));
-  op.t.type("Q");
-  op.t.key(Key::Return);
-  ASSERT_SCREEN(op.t, bar_reads(op, kKindBar));
+  ASSERT_SCREEN(op.t, quit_to(op, kKindBar));
   ASSERT_SCREEN(op.t, pick(op, "Deduction Types"));
   ASSERT_SCREEN(op.t, op.choose("Change", kRow));
   ASSERT_SCREEN(op.t, op.help_on_each({{kRow, "LINE NUMBER"},

@@ -312,6 +312,8 @@ TEST_F(LineChains, ADamagedChainStopsEveryWalkThatMeetsIt) {
       {"a next link to another owner's line", 3, LN_NEXT, 6, 0, MSG_CHAIN_DAMAGED, MSG_CHAIN_DAMAGED},
       {"a next link to a free slot", 3, LN_NEXT, 30, 0, MSG_CHAIN_DAMAGED, MSG_CHAIN_DAMAGED},
       {"a previous link beyond the file", 3, LN_PREVIOUS, 400, MSG_CHAIN_DAMAGED, 0, 0},
+      {"a previous link to a line of the chain before it", 3, LN_PREVIOUS, 1, 0, 0, 0},
+      {"a line in the middle that says it is the first", 3, LN_PREVIOUS, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,9 +329,16 @@ TEST_F(LineChains, ADamagedChainStopsEveryWalkThatMeetsIt) {
     EXPECT_EQ(chain_lines(ch, &all), c.list);
     LinePage page;
     EXPECT_EQ(fill_page(ch, page), c.page);
-    if (c.list == 0) continue;
     const std::string files = platform_test::file_bytes(std::string(dir.path()) + "QPAY0117.DAT");
-    EXPECT_EQ(delete_chain(ch), MSG_CHAIN_DAMAGED);
+    // The damaged line is not taken out on the word of its previous link; a list the
+    // next links cannot walk is not deleted.
+    if (c.field == LN_PREVIOUS) {
+      ch = chain();
+      ch.line = c.line;
+      EXPECT_EQ(unlink_line(ch), MSG_CHAIN_DAMAGED);
+    } else {
+      EXPECT_EQ(delete_chain(ch), MSG_CHAIN_DAMAGED);
+    }
     EXPECT_EQ(platform_test::file_bytes(std::string(dir.path()) + "QPAY0117.DAT"), files);
   }
 }
@@ -355,8 +364,11 @@ class Pages : public LineChains {
     }
     return out;
   }
-  // The page filled from the line with pay type `from` (10 or 0: from the first).
+  // Fresh files with the chain, and its page filled from the line with pay type `from` (10
+  // or 0: from the first).
   LinePage page_from(int from) {
+    open(40);
+    build_pages();
     LinePage page;
     page.size = 3;
     page.start = from <= 10 ? 0 : records[from / 10 - 2];
@@ -393,8 +405,6 @@ TEST_F(Pages, AnInsertedLineIsShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    open(40);
-    build_pages();
     LinePage page = page_from(c.page_from);
     LineChain ch = chain();
     uint8_t k[kMaxLineKeyLength];
@@ -433,8 +443,6 @@ TEST_F(Pages, AMovedLineIsShownAlsoWhenItWasARowOfThePage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    open(40);
-    build_pages();
     LinePage page = page_from(c.page_from);
     LineChain ch = chain();
     uint8_t k[kMaxLineKeyLength];
@@ -462,8 +470,6 @@ TEST_F(Pages, AfterARemovalThePageKeepsItsPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    open(40);
-    build_pages();
     LinePage page = page_from(c.page_from);
     LineChain ch = chain();
     ch.line = page.rows[c.row - 1];
