@@ -165,12 +165,14 @@ const EditPath kPath = {kSteps, static_cast<int16_t>(std::size(kSteps)), new_rec
 // ---- Names of the items and codes a line names.
 
 // The text field `field` of record `item` of a numbered file into `name` (empty when the
-// slot is not in use, so a line whose item was deleted shows no name). Gives the read's
-// result: 0, or 14 and the like for an item that is not there.
+// slot is not in use, so a line whose item was deleted shows no name). Gives 0; 62 for an
+// item that is not there; 6 while another station holds it, or another failed read.
 int16_t numbered_name(int16_t handle, int16_t field, double item, char* name) {
   name[0] = '\0';
   auto record = static_cast<int32_t>(item);
-  if (record < 1 || record_is_live(record, handle) != REC_SLOT_IN_USE) return MSG_INVALID_ENTRY;
+  if (record < 1) return MSG_INVALID_ENTRY;
+  const int16_t live = record_is_live(record, handle);
+  if (live != REC_SLOT_IN_USE) return live == MSG_HELD_ELSEWHERE ? live : int16_t{MSG_INVALID_ENTRY};
   const int16_t result = record_op(PART_DATA, &record, handle, 'g');
   if (result != 0) return result;
   char text[kNameLength + 1] = {};
@@ -215,7 +217,8 @@ int16_t enter_item(StepWalk& walk, int16_t screen, int16_t handle, int16_t name_
   if (enter_screen(screen, 0, &walk.state) == STEP_BACK) return STEP_BACK;
   const int16_t result = numbered_name(handle, name_field, v.item, v.item_name);
   if (result != 0) {
-    show_message(0, result == MSG_HELD_ELSEWHERE ? result : int16_t{MSG_INVALID_ENTRY}, "");
+    // Another failure of the read was reported by the read.
+    if (result == MSG_INVALID_ENTRY || result == MSG_HELD_ELSEWHERE) show_message(0, result, "");
     walk.state = 0;
     return STEP_AGAIN;
   }
