@@ -70,7 +70,8 @@ void place_field(const ScreenItem& item, int at, char code) {
   }
   char text[kNumberTextLength];
   const bool variable = item.at(kFieldSource) == 'V';
-  format_field_value(FieldValue{type, value, variable}, text, static_cast<int16_t>(width), item.at(kFieldDecimals),
+  const uint8_t decimals = class_decimals(item.at(kFieldDecimals), item.at(PL_DECIMAL_CLASS));
+  format_field_value(FieldValue{type, value, variable}, text, static_cast<int16_t>(width), decimals,
                      static_cast<char>(item.at(kFieldRounding)), static_cast<char>(item.at(kFieldStyle)),
                      print_mode_of(item));
   const int length = static_cast<int>(strnlen(text, sizeof text));

@@ -32,7 +32,8 @@
 //   (rounding); 22 the print edit code: 'D' shown, 'Z' or 'F' blank when zero;
 //   27 the print mode of an amount's negative form: 0 the sign column, else a negative
 //   byte: -4 "CR", -5 parentheses, -6 no sign; -7 and below negate first and act as the
-//   mode four higher.
+//   mode four higher; 32 the decimal-places class 1..5, whose decimals the program set
+//   (screen/screen_format.h set_decimal_places) replace those of byte 20, or 0.
 // A format is its header, then for each band in ascending number its band header, its
 // repetition record and its items by line; on one line texts, rules, fields, each by column.
 // Items of one line are placed in that order: a later item overwrites an earlier one.
@@ -63,7 +64,7 @@ enum LayoutOffset : int {
   // text and rule
   PL_TEXT = 10, PL_TEXT_ROOM = 26, PL_RULE_LAST = 11, PL_RULE_FILL = 12,
   // field: the screen field item's offsets, and
-  PL_PRINT_MODE = 27,
+  PL_PRINT_MODE = 27, PL_DECIMAL_CLASS = 32,
 };
 enum LayoutItemType : uint8_t {
   PL_HEADER = 0, PL_ITEM_TEXT = 1, PL_ITEM_RULE = 2, PL_ITEM_FIELD = 3, PL_REPETITION = 5,

@@ -38,6 +38,8 @@ constexpr int kDecimalClasses = 5;
 constexpr int kReadChunk = 256;       // item records read per file-service call
 
 LayoutControl layout;
+// The decimals of classes 1..5 as the program set them (set_decimal_places).
+uint8_t class_table[kDecimalClasses] = {};
 LayoutControl report_block{-1, -1, -1, nullptr, nullptr, nullptr, 0, 0xFF};
 
 bool program_header_of(const uint8_t* record, uint8_t program) {
@@ -402,12 +404,17 @@ int16_t set_field_limits(int16_t screen, int16_t number, const char* low, const 
   return show_message(kContextLimits, kNoVariable, "");
 }
 
+uint8_t class_decimals(uint8_t decimals, uint8_t decimal_class) {
+  if (decimal_class < 1 || decimal_class > kDecimalClasses) return decimals;
+  return static_cast<uint8_t>((decimals & 0x80) | (class_table[decimal_class - 1] & 0x7F));
+}
+
 void set_decimal_places(const uint8_t* table) {
+  std::memcpy(class_table, table, kDecimalClasses);
   if (layout.items == nullptr) return;
   for (ScreenItem* item = layout.items; item->screen != kEndScreen; ++item) {
-    uint8_t n = item->at(kFieldDecimalClass);
-    if (item->type != ITEM_FIELD || n < 1 || n > kDecimalClasses) continue;
+    if (item->type != ITEM_FIELD) continue;
     uint8_t& decimals = item->at(kFieldDecimals);
-    decimals = static_cast<uint8_t>((decimals & 0x80) | (table[n - 1] & 0x7F));
+    decimals = class_decimals(decimals, item->at(kFieldDecimalClass));
   }
 }

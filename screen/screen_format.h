@@ -215,8 +215,12 @@ void clear_screen_area(int16_t screen);
 // of the screen whose variable number is `number`. Gives 0, or 46 shown with context 94.
 int16_t set_field_limits(int16_t screen, int16_t number, const char* low, const char* high);
 // For every field whose decimal-places class n is 1..5, the decimals (bits 0..6 of byte 20;
-// bit 7, the sign column, stays) become table[n - 1] (five entries).
+// bit 7, the sign column, stays) become table[n - 1] (five entries). The table is kept for
+// the print layouts, whose fields take their class's decimals as they are printed.
 void set_decimal_places(const uint8_t* table);
+// A field's decimals byte with its class's decimals from the table set_decimal_places was
+// given last (0 for every class before): `decimals` itself for a class outside 1..5.
+uint8_t class_decimals(uint8_t decimals, uint8_t decimal_class);
 
 // The display attribute of a field item (ATTR_PROMPT for style H or h, else ATTR_NORMAL).
 int16_t field_attr(const ScreenItem* item);

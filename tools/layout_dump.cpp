@@ -39,6 +39,7 @@ std::string field_attributes(const uint8_t* r, int marker_length) {
   if (r[kFieldType] != 'T') out += std::string(" type ") + static_cast<char>(r[kFieldType]);
   if (r[kFieldWidth] != marker_length) out += " width " + std::to_string(r[kFieldWidth]);
   if ((r[kFieldDecimals] & 0x7F) != 0) out += " dec " + std::to_string(r[kFieldDecimals] & 0x7F);
+  if (r[PL_DECIMAL_CLASS] != 0) out += " class " + std::to_string(r[PL_DECIMAL_CLASS]);
   if (r[kFieldDecimals] & 0x80) out += " nosign";
   if (r[kFieldRounding] != 'N') out += std::string(" round ") + static_cast<char>(r[kFieldRounding]);
   if (r[kFieldStyle] != 'D') out += std::string(" edit ") + static_cast<char>(r[kFieldStyle]);

@@ -199,6 +199,8 @@ void Compiler::field_attributes(const SourceLine& at, Field& field, size_t from)
       }
     } else if (key == "dec" && numeric && n >= 0 && n <= 6) {
       item[kFieldDecimals] = static_cast<uint8_t>((item[kFieldDecimals] & 0x80) | n);
+    } else if (key == "class" && numeric && n >= 1 && n <= 5) {
+      item[PL_DECIMAL_CLASS] = static_cast<uint8_t>(n);
     } else if (key == "round" && value.size() == 1 && std::strchr("NUC", value[0])) {
       item[kFieldRounding] = static_cast<uint8_t>(value[0]);
     } else if (key == "edit" && value.size() == 1 && std::strchr("DZF", value[0])) {

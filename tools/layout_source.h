@@ -27,7 +27,9 @@
 //
 // Field attributes: var N (a program field, 1..65535) | dict [APP:]FF.P.NNN (a field read
 // from the record of open file FF, part P); type C|T|D|F|I|L|J|Y (T by default); width N (at
-// most the marker's length, which it defaults to); dec N; nosign; round N|U|C; edit D|Z|F
+// most the marker's length, which it defaults to); dec N; class N (1..5: the decimals the
+// company gives that class of numbers, such as 1 its amounts, instead of dec's); nosign;
+// round N|U|C; edit D|Z|F
 // (shown; blank when zero; F also blank when zero with the sign column's print form);
 // negative sign|cr|parens|drop (how an amount's minus is printed); negate (the amount is
 // printed negated).

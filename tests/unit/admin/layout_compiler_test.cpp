@@ -12,6 +12,7 @@
 #include "report/print_layout.h"
 #include "screen/screen_format.h"
 #include "tests/unit/admin/admin_fixture.h"
+#include "tools/admin.h"
 #include "tools/layout_source.h"
 
 namespace {
@@ -27,9 +28,10 @@ bool fake_dictionary(const std::string& application, int file, int part, int fie
 struct Compiled {
   std::vector<std::string> records, errors;
 };
-Compiled compile(const std::string& text, const std::string& name = "t.lay") {
+Compiled compile(const std::string& text, const std::string& name = "t.lay",
+                 const DictionaryLookup& dictionary = fake_dictionary) {
   Compiled c;
-  compile_layout_sources({{name, text}}, fake_dictionary, &c.records, &c.errors);
+  compile_layout_sources({{name, text}}, dictionary, &c.records, &c.errors);
   return c;
 }
 const uint8_t* bytes(const std::string& r) { return reinterpret_cast<const uint8_t*>(r.data()); }
@@ -45,7 +47,7 @@ const char* kSource =
     "01:@no_ @desc______  @r______\n"
     "field no var 1 type D dec 0 nosign\n"
     "field desc dict 05.2.112 width 11\n"
-    "field r dict 05.2.118 type D dec 2 negative parens\n"
+    "field r dict 05.2.118 type D dec 2 class 1 negative parens\n"
     "text at 2,1 \"two  blanks\"\n"
     "rule at 2,13 to 14 \"-\"\n";
 
@@ -90,22 +92,27 @@ TEST(LayoutCompiler, PaintedBandsBecomeTheirItems) {
   const uint8_t* rate = find(2, 1, PL_ITEM_FIELD, 19);
   ASSERT_NE(rate, nullptr);
   EXPECT_EQ(static_cast<int8_t>(rate[PL_PRINT_MODE]), -5);
+  EXPECT_EQ(rate[PL_DECIMAL_CLASS], 1) << "the amounts' decimals";
   ASSERT_NE(find(2, 2, PL_ITEM_TEXT, 1), nullptr) << "a placed text";
 }
 
 TEST(LayoutCompiler, TheDumpCompilesToTheSameRecords) {
-  for (const std::string& path : {source_data() + "layouts/QPAY07.lay", std::string()}) {
-    std::string text = kSource;
-    if (!path.empty()) {
-      std::ifstream in(path);
-      std::stringstream all;
-      all << in.rdbuf();
-      text = all.str();
-    }
-    const Compiled first = compile(text);
+  // The sample above, and the default layouts of the lists against the real dictionary.
+  Sources sources;
+  ASSERT_TRUE(load_sources(source_data(), false, sources));
+  const DictionaryLookup real = dictionary_lookup(sources);
+  std::vector<std::pair<std::string, DictionaryLookup>> texts = {{kSource, fake_dictionary}};
+  for (const char* list : {"QPAY07"}) {
+    std::ifstream in(source_data() + "layouts/" + list + ".lay");
+    std::stringstream all;
+    all << in.rdbuf();
+    texts.emplace_back(all.str(), real);
+  }
+  for (const auto& [text, dictionary] : texts) {
+    const Compiled first = compile(text, "t.lay", dictionary);
     ASSERT_TRUE(first.errors.empty()) << first.errors.front();
     const std::string dumped = layout_source_text(first.records);
-    const Compiled again = compile(dumped, "dump.lay");
+    const Compiled again = compile(dumped, "dump.lay", dictionary);
     ASSERT_TRUE(again.errors.empty()) << again.errors.front() << "\n" << dumped;
     EXPECT_EQ(again.records, first.records) << dumped;
   }

@@ -26,6 +26,11 @@ class PrintBand : public ReportTest {
 TEST_F(PrintBand, PlacesTextsRulesAndFields) {
   double amount = -1234.5;
   char name[] = "Regular Hourly";
+  // The company's amounts (class 1) have 3 decimals.
+  const uint8_t classes[5] = {3, 0, 0, 0, 0};
+  set_decimal_places(classes);
+  Record amount_of_class = field(1, 1, 1, 1, 10, 'D', 2);
+  amount_of_class[PL_DECIMAL_CLASS] = 1;
   struct Case {
     const char* what;
     std::vector<Record> items;
@@ -43,6 +48,7 @@ TEST_F(PrintBand, PlacesTextsRulesAndFields) {
        "AA**AA                        "},
       {"a text field at its width", {field(1, 1, 5, 2, 7, 'T')}, "    Regular                   "},
       {"an amount in the print form", {field(1, 1, 1, 1, 10, 'D', 2)}, " 1234.50-                     "},
+      {"an amount with its class's decimals", {amount_of_class}, "1234.500-                     "},
       {"a field is cut at the line end", {field(1, 1, 25, 2, 20, 'T')}, "                        Regula"},
   };
   for (const Case& c : cases) {
@@ -56,6 +62,8 @@ TEST_F(PrintBand, PlacesTextsRulesAndFields) {
     const std::string out = print({1});
     EXPECT_EQ(out, std::string(c.line) + "\r\n") << c.what;
   }
+  const uint8_t none[5] = {};
+  set_decimal_places(none);
 }
 
 TEST_F(PrintBand, PrintCodes) {
