@@ -63,9 +63,9 @@ TEST_F(DeductionTypeList, AnEmptyRangePrintsThePageStructureOnly) {
   ASSERT_SCREEN(clerk.t, clerk.to_file(data("summary.txt")));
   const std::string text = as_text(read_text(data("SUMMARY.TXT")));
   const std::string full = expected("deduction_type_list.txt");
-  const std::string heading = full.substr(0, full.find("  1   FED W/H"));
+  const std::string heading = full.substr(0, full.find("  1  FED W/H"));
   const size_t from = full.find("\n                              PAYROLL SUMMARIES");
-  const std::string summaries = full.substr(from, full.find("1500.00\n") + 8 - from);
+  const std::string summaries = full.substr(from, full.find("1500.0000\n") + 10 - from);
   EXPECT_EQ(text.substr(0, heading.size()), heading) << text;
   EXPECT_NE(text.find(summaries), std::string::npos) << text;
   EXPECT_EQ(text.find("Total"), std::string::npos) << text;
@@ -90,10 +90,10 @@ TEST_F(DeductionTypeList, SummariesAreTheOnesTheCompanyNames) {
       "  Deduction Types In The Summary  N\n"
       "\n"
       "  Pay Types In The Summary        Y\n"
-      "       13   Total Hours Posted                          Rate         0.00\n"
-      "        2   Overtime                                    Rate        22.50\n"
+      "     13   Total Hours Posted                           Rate         0.0000\n"
+      "      2   Overtime                                     Rate        22.5000\n"
       "\n";
-  EXPECT_NE(text.find("\n  9   WORK COMP    Workers' Compensation"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  9  WORK COMP    Workers' Compensation"), std::string::npos) << text;
   EXPECT_NE(text.find("\n" + expected_summaries), std::string::npos) << text;
 }
 
