@@ -1,6 +1,8 @@
 // The bracket arithmetic of the deduction tables and the brackets' place in the record.
 #include "payroll/brackets.h"
 
+#include <cstring>
+
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 
@@ -69,4 +71,12 @@ int16_t store_brackets(BracketTable& table, double max_amount, int16_t handle) {
   const int count = bracket_count(table, max_amount);
   if (count <= kBrackets) table.limit[count] = NO_LIMIT;
   return move_blocks(table.limit, table.percent, handle, true);
+}
+
+void name_basis(int16_t basis, int16_t handle, bool (*read)(int32_t number, int16_t handle),
+                char* name) {
+  name[0] = '\0';
+  if (basis == -2) std::strcpy(name, "Gross Limit");
+  if (basis == -1) std::strcpy(name, "Gross Wages");
+  if (basis >= 1 && read(basis, handle)) field_get(PART_DATA, DT_DESCRIPTION, name, handle);
 }

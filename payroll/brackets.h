@@ -49,3 +49,10 @@ int16_t read_brackets(BracketTable& table, int16_t handle);
 // Writes A and B into record area 2 of the open file, the bracket that ends the table as
 // NO_LIMIT (so also in the working A). Gives 0, or the failure of the field access (shown).
 int16_t store_brackets(BracketTable& table, double max_amount, int16_t handle);
+
+// The name of a table's basis (field 199 or 200) as the deduction tables show it, into
+// `name` (12 bytes): -2 "Gross Limit", -1 "Gross Wages", a deduction type its description
+// (field 147) when `read` gives true for its number (having read its record into the buffer
+// of the open deduction type file `handle`), anything else empty.
+void name_basis(int16_t basis, int16_t handle, bool (*read)(int32_t number, int16_t handle),
+                char* name);

@@ -1,4 +1,5 @@
 // QPAY0102: overlay 01 of the payroll application, employee information and the lists.
+#include "employee/deduction_table_list.h"
 #include "employee/deduction_type_list.h"
 #include "employee/pay_type_list.h"
 #include "shell/command_line.h"
@@ -16,7 +17,7 @@ const char* const kUsage =
 const ProgramBinding kPrograms[] = {
     {"QPAY06", program_not_installed},
     {"QPAY07", pay_type_list},
-    {"QPAY08", program_not_installed},
+    {"QPAY08", deduction_table_list},
     {"QPAY09", deduction_type_list},
     {nullptr, nullptr},
 };

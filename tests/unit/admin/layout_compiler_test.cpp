@@ -102,7 +102,7 @@ TEST(LayoutCompiler, TheDumpCompilesToTheSameRecords) {
   ASSERT_TRUE(load_sources(source_data(), false, sources));
   const DictionaryLookup real = dictionary_lookup(sources);
   std::vector<std::pair<std::string, DictionaryLookup>> texts = {{kSource, fake_dictionary}};
-  for (const char* list : {"QPAY07"}) {
+  for (const char* list : {"QPAY07", "QPAY08", "QPAY09"}) {
     std::ifstream in(source_data() + "layouts/" + list + ".lay");
     std::stringstream all;
     all << in.rdbuf();
