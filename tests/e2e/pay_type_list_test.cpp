@@ -84,6 +84,17 @@ TEST_F(PayTypeList, PrintsToAFileAsExpected) {
   EXPECT_EQ(as_text(file), expected("pay_type_list.txt"));
 }
 
+TEST_F(PayTypeList, AnEmptyRangePrintsThePageStructureOnly) {
+  install();
+  Clerk clerk(*inst, 1);
+  ASSERT_SCREEN(clerk.t, clerk.open_list());
+  // First above last: no page is started, so no heading and no grand totals either.
+  ASSERT_SCREEN(clerk.t, clerk.ListClerk::select(e2e::with_range("5", "4")));
+  ASSERT_SCREEN(clerk.t, clerk.to_file(data("EMPTY.TXT")));
+  EXPECT_TRUE(std::ifstream(data("EMPTY.TXT")).good()) << "the file is made";
+  EXPECT_EQ(read_text(data("EMPTY.TXT")), "");
+}
+
 TEST_F(PayTypeList, CompanyLayoutsPageShortFormsAlsoFromDisk) {
   install();
   // The company's own copy: pages of 24 lines, and band 2 shows the pay type number a second
