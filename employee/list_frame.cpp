@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/show_message.h"
 #include "payroll/setup_records.h"
+#include "records/file_service.h"
 #include "records/record_file.h"
 #include "records/region_lock.h"
 #include "report/report.h"
@@ -263,7 +264,7 @@ bool take_subtotal_point(int32_t number) {
 
 bool read_listed_record(int32_t number, int16_t handle) {
   int16_t live = record_is_live(number, handle);
-  while (live == 6) {
+  while (live == FS_LOCKED) {
     retry_pause();
     check_report_keys();
     live = record_is_live(number, handle);
