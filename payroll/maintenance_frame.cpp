@@ -63,7 +63,7 @@ void edit_records(const EditedFile& file, const EditPath& path, bool adding) {
     while (!written) {
       if (walk_steps(walk) == STEP_BACK) break;
       if (!confirmed()) {
-        walk.step = kFirstDataStep;
+        walk.step = path.refused_step != 0 ? path.refused_step : kFirstDataStep;
         walk.state = 0;
         continue;
       }

@@ -52,6 +52,8 @@ struct EditPath {
   void (*new_record)();
   // After the confirmation, before the write: the program's variables into the record area.
   void (*store)();
+  // The step a "No" to the last confirmation walks again from (0: the first data step).
+  int16_t refused_step = 0;
 };
 constexpr int16_t kFirstDataStep = 2;
 
@@ -69,8 +71,9 @@ struct EditedFile {
 };
 // Runs Add (adding) or Change until the operator backs out of the key: the key, the walk of
 // the steps (backing out of the first releases the lock, clears the screens and asks the
-// key again), the confirmation while sure ("N" walks again from the first data step with
-// the record still locked), then the program's store and the write; then the next key.
+// key again), the confirmation while sure ("N" walks again from the path's refused step, the
+// first data step unless it names another, with the record still locked), then the
+// program's store and the write; then the next key.
 // A program that writes before its last step (a record in parts) does so in a step of its
 // own (confirmed(), its store, the file's write) and sends a "No" where it wants with
 // STEP_JUMP. Work that follows the write under the record's lock (a line editor) belongs

@@ -118,6 +118,7 @@ int16_t select_record(NumberedFile& file, bool lock, int32_t* record) {
       continue;
     }
     *record = number;
+    file.current = number;
     show_record_number(file, number);
     file.display_record();
     return 0;
@@ -141,21 +142,29 @@ int16_t enter_new_number(NumberedFile& file, int32_t* record) {
       continue;
     }
     *record = number;
+    file.current = number;
     show_record_number(file, number);
     return 0;
   }
 }
 
 int16_t write_numbered_record(NumberedFile& file, int32_t record, bool added) {
+  // The caller holds the record's lock: no other station can have put the record on file.
+  if (added && record_is_live(record, file.handle) == REC_SLOT_IN_USE) added = false;
   // A numbered record is added at its own number, not in the first free slot.
   if (added) return add_record_at(PART_DATA, record, file.handle);
   return record_op(PART_DATA, &record, file.handle, 'P');
+}
+
+int16_t write_numbered_part(NumberedFile& file) {
+  return write_numbered_record(file, file.current, true);
 }
 
 namespace {
 
 int16_t choose_numbered(void* file, bool adding, int32_t* record, bool* locked) {
   auto& numbered = *static_cast<NumberedFile*>(file);
+  numbered.adding = adding;
   const int16_t result =
       adding ? enter_new_number(numbered, record) : select_record(numbered, true, record);
   *locked = result == 0;
@@ -199,6 +208,7 @@ void view_records(NumberedFile& file) {
   for (;;) {
     int32_t record = 0;
     if (select_record(file, false, &record) == 45) return;
+    if (file.view_pages != nullptr) file.view_pages();
   }
 }
 

@@ -14,6 +14,9 @@ struct NumberedFile {
   int16_t in_use_message;          // Add of a number in use: 103 (the deduction types: 177)
   void (*clear_screens)();         // blanks every screen of the program but screen 1
   void (*display_record)();        // shows the record read into area 2
+  void (*view_pages)();            // View: the pages that follow the display (null: none)
+  int32_t current;                 // the number selected last, or taken by an Add
+  bool adding;                     // the Add/Change flow under way is an Add
   bool browsed;                    // the record selected last was reached by browsing
   bool keep_shown_key;             // the next key entry keeps the number shown at RTN
 };
@@ -33,8 +36,14 @@ int16_t enter_new_number(NumberedFile& file, int32_t* record);
 // Shows the record number right-aligned in the key field ("%5ld").
 void show_record_number(NumberedFile& file, int32_t record);
 // Writes the record of area 2 at its number: a record just added as the add operation
-// would (header counts, keys, all or nothing), else with 'P'. Gives 0 or the failure.
+// would (header counts, keys, all or nothing), else with 'P'. An added record that an earlier
+// write of the same Add put on file is written with 'P', so that it counts once in the
+// header. Gives 0 or the failure.
 int16_t write_numbered_record(NumberedFile& file, int32_t record, bool added);
+// A record in parts: writes the record of area 2 at file.current before the flow's own write,
+// the lock kept; added when the number is not on file yet (the first part of an Add), else
+// rewritten. Gives 0 or the failure (shown by the record operation).
+int16_t write_numbered_part(NumberedFile& file);
 
 // Add (adding) or Change over the program's steps (maintenance_frame.h): the key is a new
 // number (locked) or a selection with lock; the write is write_numbered_record, then the
@@ -45,7 +54,8 @@ void edit_numbered(NumberedFile& file, const EditPath& path, bool adding);
 // With sure off a record reached by browsing is only shown, its number in the key field:
 // RTN on that number deletes it, a blank entry browses on; a typed number deletes at once.
 void delete_records(NumberedFile& file);
-// The view flow: select without lock and display, until the operator backs out.
+// The view flow: select without lock, display and the file's view pages, until the operator
+// backs out.
 void view_records(NumberedFile& file);
 // The action bar of a program that keeps one numbered file with one Add/Change path: Add,
 // Change, Delete and View as above and the sure switch, which starts on; Quit requests the
