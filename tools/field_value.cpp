@@ -5,15 +5,16 @@
 #include <cstring>
 #include <limits>
 
+#include "screen/dates.h"
+
 namespace {
 
 bool parse_date(const std::string& s, int32_t& out) {
   int y = 0, m = 0, d = 0;
   char tail = 0;
   if (s.size() != 10 || std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
-  if (y < 1901 || m < 1 || m > 12 || d < 1 || d > 31) return false;
   out = day_number(y, m, d);
-  return true;
+  return out > 0;
 }
 
 template <class T>
@@ -26,15 +27,15 @@ std::string raw(T v) {
 }  // namespace
 
 int32_t day_number(int year, int month, int day) {
-  // Days from a fixed epoch (the civil-from-days algorithm), shifted so that 2000-01-01 is
-  // 36526: the count that treats 1900 as a leap year, like the system's date routines.
-  int y = year - (month <= 2 ? 1 : 0);
-  int era = (y >= 0 ? y : y - 399) / 400;
-  int yoe = y - era * 400;
-  int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  int32_t days = era * 146097 + doe - 719468;   // days since 1970-01-01
-  return days + 25569;                          // 1970-01-01 is day 25569
+  if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31) return 0;
+  char text[12];
+  std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", month, year >= 2000 ? '.' : '/', day,
+                year >= 2000 ? '.' : '/', year % 100);
+  // A day the count does not have (30 February; 29 February of 2000) is no date.
+  char check[81];
+  std::snprintf(check, sizeof check, "%s", text);
+  validate_date_text(check, text);
+  return std::strcmp(check, text) == 0 ? date_serial(text) : 0;
 }
 
 bool encode_value(const FieldSetting& s, const FieldDef& def, EncodedValue& out, Diagnostics& diag) {

@@ -28,5 +28,6 @@ struct EncodedValue {
 // several words for a single field are errors. L fields also take dates as YYYY-MM-DD
 // (day numbers: 1 = 01/01/1900, 36526 = 01/01/2000).
 bool encode_value(const FieldSetting& s, const FieldDef& def, EncodedValue& out, Diagnostics& diag);
-// The day number of a date from 1900-03-01 on.
+// The day number of a date of 1900 to 2099 as the programs count days (screen/dates.h,
+// where 2000 is no leap year), or 0 for a day that count does not have.
 int32_t day_number(int year, int month, int day);

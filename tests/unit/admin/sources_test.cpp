@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "screen/dates.h"
 #include "tests/unit/admin/admin_fixture.h"
+#include "tools/field_value.h"
 #include "tools/terminfo_station.h"
 
 namespace {
@@ -135,6 +137,26 @@ TEST(BadSources, AreRefusedWithFileAndLine) {
       {"companies", "company QPAY 00\nend\n", "bad:1: a company number is two letters or digits, not 00"},
   };
   for (const BadSource& b : cases) EXPECT_EQ(first_error(b), b.error) << b.text;
+}
+
+// Dates of the sources count days as the programs do, whose 2000 has no 29 February: the
+// programs show them as written.
+TEST(SourceDates, CountAsTheProgramsShowThem) {
+  const struct {
+    int year, month, day;
+    const char* shown;   // "" for a day the count does not have
+  } cases[] = {
+      {1900, 1, 1, "01/01/00"}, {1900, 2, 29, "02/29/00"}, {1999, 12, 31, "12/31/99"},
+      {2000, 1, 1, "01.01.00"}, {2000, 3, 1, "03.01.00"},  {2026, 1, 1, "01.01.26"},
+      {2024, 2, 29, "02.29.24"}, {2000, 2, 29, ""},        {2026, 2, 30, ""},
+      {2100, 1, 1, ""},
+  };
+  for (const auto& c : cases) {
+    const int32_t day = day_number(c.year, c.month, c.day);
+    char text[9] = {};
+    if (day > 0) format_date(day, text);
+    EXPECT_STREQ(text, c.shown) << c.year << "-" << c.month << "-" << c.day;
+  }
 }
 
 TEST(Terminfo, CursorAddressingIsTakenApart) {
