@@ -91,9 +91,14 @@ enum DeductionTypeField : int16_t {
 
 // Deduction table record (file 07).
 enum DeductionTableField : int16_t {
-  TB_PRESET_161 = 161,
-  TB_BASIS_1_VALUES = 174,
+  TB_PERCENTAGE_APPLIED = 161,
+  TB_ANNUALIZE = 167,
+  TB_ROUND_WHOLE = 168,
+  TB_RESIDENTS_ONLY = 188,
+  TB_BASIS_1_VALUES = 174,     // four values each
   TB_BASIS_2_VALUES = 178,
+  TB_BASIS_1_CREDIT = 185,
+  TB_BASIS_2_CREDIT = 186,
   TB_BASIS_1 = 199,
   TB_BASIS_2 = 200,
   TB_METHOD = 201,

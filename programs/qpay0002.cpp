@@ -1,6 +1,7 @@
 // QPAY0002: overlay 00 of the payroll application, the module menu and the set-up programs.
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
+#include "setup/deduction_tables.h"
 #include "setup/deduction_types.h"
 #include "setup/pay_types.h"
 #include "setup/wc_union_codes.h"
@@ -19,7 +20,7 @@ const char* const kUsage =
 const ProgramBinding kPrograms[] = {
     {"QPAY00", module_menu},
     {"QPAY01", pay_type_maintenance},
-    {"QPAY02", program_not_installed},
+    {"QPAY02", deduction_table_maintenance},
     {"QPAY03", deduction_type_maintenance},
     {"QPAY04", work_order_maintenance},
     {"QPAY05", wc_union_maintenance},

@@ -151,9 +151,9 @@ TEST_F(ModuleMenu, RequestsForOtherExecutablesComeBack) {
   for (int station : {0, 1}) {
     Terminal t = start(station);
     ASSERT_SCREEN(t, t.wait_for(kPrompt)) << station;
-    // Programs 2 (in this executable) and 6 (in QPAY0102, reached through the launcher) are
-    // listed but not built: a window says so, every time, and the module menu comes back.
-    for (const char* program : {"2", "2", "6"}) {
+    // Programs 6 and 8 (in QPAY0102, reached through the launcher) are listed but not built:
+    // a window says so, every time, and the module menu comes back.
+    for (const char* program : {"6", "6", "8"}) {
       const std::string id = std::string("QPAY0") + program;
       choose(t, program);
       ASSERT_SCREEN(t, t.wait_for("Program " + id + " is not part of this installation.")) << program;
@@ -164,9 +164,7 @@ TEST_F(ModuleMenu, RequestsForOtherExecutablesComeBack) {
       t.type("k");
       ASSERT_SCREEN(t, t.wait_gone("is not part of this installation"));
       // QPAY0002 starts again through the launcher, on a cleared screen.
-      if (id == "QPAY06") {
-        ASSERT_SCREEN(t, t.wait_until([&] { return t.raw().find("\x1b[2J", mark) != std::string::npos; }));
-      }
+      ASSERT_SCREEN(t, t.wait_until([&] { return t.raw().find("\x1b[2J", mark) != std::string::npos; }));
       ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt)) << program;
       ASSERT_SCREEN(t, t.wait_for_row(0, "Ver.QPAY00:"));
       ASSERT_SCREEN(t, t.settle());
