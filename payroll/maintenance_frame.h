@@ -75,7 +75,7 @@ struct EditedFile {
 // first data step unless it names another, with the record still locked), then the
 // program's store and the write; then the next key.
 // A program that writes before its last step (a record in parts) does so in a step of its
-// own (confirmed(), its store, the file's write) and sends a "No" where it wants with
+// own (confirmed(), its store, write_numbered_part) and sends a "No" where it wants with
 // STEP_JUMP. Work that follows the write under the record's lock (a line editor) belongs
 // in the file's write, before the lock is released.
 void edit_records(const EditedFile& file, const EditPath& path, bool adding);
