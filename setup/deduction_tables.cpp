@@ -174,23 +174,20 @@ void show_page(int page) {
 
 // Part 3.
 
-void name_basis(int16_t number, char* name) {
-  name[0] = '\0';
-  if (number == -2) format_string(name, kNameLength, "Gross Limit");
-  if (number == -1) format_string(name, kNameLength, "Gross Wages");
-  if (number < 1 || number > program.deduction_type_capacity) return;
-  int32_t record = number;
-  // The file's record area serves the name alone: it is read and copied at once.
-  if (record_is_live(record, program.deduction_types) == REC_SLOT_IN_USE &&
-      record_op(PART_DATA, &record, program.deduction_types, 'g') == 0)
-    field_get(PART_DATA, DT_DESCRIPTION, name, program.deduction_types);
+// A deduction type named as a basis: read without waiting when its slot is in use and within
+// the file (the record area serves the name alone, copied at once).
+bool read_deduction_type(int32_t number, int16_t handle) {
+  return number <= program.deduction_type_capacity &&
+         record_is_live(number, handle) == REC_SLOT_IN_USE &&
+         record_op(PART_DATA, &number, handle, 'g') == 0;
 }
 
 void show_part_3() {
   draw_header(0);
   for (int16_t s = SCR_PART_3_HEADING; s <= SCR_PART_3_LAST; ++s) paint_screen(s);
   show_fields(SCR_PART_3_HEADING, 0);
-  for (int k = 0; k < 2; ++k) name_basis(basis(k), program.basis_names[k]);
+  for (int k = 0; k < 2; ++k)
+    name_basis(basis(k), program.deduction_types, read_deduction_type, program.basis_names[k]);
   for (int16_t s = SCR_BASIS_NAMES; s <= SCR_PART_3_LAST; ++s) show_fields(s, 0);
   program.part = 3;
 }

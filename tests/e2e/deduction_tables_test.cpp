@@ -314,7 +314,9 @@ TEST_F(DeductionTables, FiftyBracketsWithoutAnEndAreATable) {
   EXPECT_SCREEN(op.t, reads(op, 17, {"17", "160.00", "170.00", "1.60", "1.000", "160.00"}));
   for (int r = 1; r <= 50; ++r) {
     ASSERT_SCREEN(op.t, op.enter("", percent_of(r)));
-    if (r < 50) ASSERT_SCREEN(op.t, op.enter("", limit_of(r + 1)));
+    if (r < 50) {
+      ASSERT_SCREEN(op.t, op.enter("", limit_of(r + 1)));
+    }
   }
   op.t.key(Key::Return);
   ASSERT_SCREEN(op.t, op.confirm("N", percent_of(50)));

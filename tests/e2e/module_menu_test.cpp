@@ -151,9 +151,9 @@ TEST_F(ModuleMenu, RequestsForOtherExecutablesComeBack) {
   for (int station : {0, 1}) {
     Terminal t = start(station);
     ASSERT_SCREEN(t, t.wait_for(kPrompt)) << station;
-    // Programs 6 and 8 (in QPAY0102, reached through the launcher) are listed but not built:
-    // a window says so, every time, and the module menu comes back.
-    for (const char* program : {"6", "6", "8"}) {
+    // Program 6 (in QPAY0102, reached through the launcher) is listed but not built: a
+    // window says so, every time, and the module menu comes back.
+    for (const char* program : {"6", "6"}) {
       const std::string id = std::string("QPAY0") + program;
       choose(t, program);
       ASSERT_SCREEN(t, t.wait_for("Program " + id + " is not part of this installation.")) << program;
