@@ -73,6 +73,18 @@ bool row_blank(const Operator& op, int bracket) {
 
 class DeductionTables : public e2e::MaintenanceTest {};
 
+// A third table behind the demo's two: a city tax on both bases, gross wages and the state
+// tax (deduction type 2), half of which it credits; one bracket, the flat method.
+void with_city_table(const std::string& data) {
+  ASSERT_TRUE(e2e::replace_source_line(data + "/demo/qpay01.demo", "341 2 3.5 4.5",
+                                       "  341 2 3.5 4.5\n"
+                                       "record\n"
+                                       "  160 \"City Income Tax\"\n  161 100\n  199 -1\n  200 2\n  201 N\n"
+                                       "  167 N\n  168 N\n  172 2.5\n  174 100\n  178 100\n  186 50\n"
+                                       "  188 Y\n  189 OH\n  191 COLS\n"
+                                       "  337 999999999\n  341 2.5"));
+}
+
 // The header record of the deduction table file, as dumped.
 std::string tables_header(const e2e::Installation& inst) {
   std::string out;
@@ -159,7 +171,7 @@ TEST_P(WorkedExample, IsShownAsATaxTableAndStoredAsThreeBrackets) {
   EXPECT_EQ(table[161], "100");
   EXPECT_EQ(table[199], "-1");
   // Written three times (each part), added once.
-  EXPECT_NE(tables_header(*inst).find("in_use 4 "), std::string::npos) << tables_header(*inst);
+  EXPECT_NE(tables_header(*inst).find("in_use 3 "), std::string::npos) << tables_header(*inst);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, WorkedExample, ::testing::Values(0, 1),
@@ -208,7 +220,7 @@ TEST_F(DeductionTables, NewTablesStartAt100AndAnAbandonedOneEndsAtItsFirstBracke
   EXPECT_EQ(abandoned[160], "\"TEST TABLE 6\"");
   EXPECT_EQ(abandoned[337].rfind("999999999 999999999", 0), 0u) << abandoned[337];
   EXPECT_EQ(abandoned[341], "0");
-  EXPECT_NE(tables_header(*inst).find("in_use 5 "), std::string::npos) << tables_header(*inst);
+  EXPECT_NE(tables_header(*inst).find("in_use 4 "), std::string::npos) << tables_header(*inst);
   // Another station finds its number taken.
   Operator other(*inst, 1, kProgram);
   ASSERT_SCREEN(other.t, other.open(2, kBar) && other.choose("Add", kKey));
@@ -297,15 +309,15 @@ TEST_F(DeductionTables, FiftyBracketsWithoutAnEndAreATable) {
       limits[block] += " " + std::to_string(10 * r);
       percents[block] += " 1";
     }
-    std::string table = "  341 2.5\nrecord\n  160 \"Fifty Brackets\"\n  161 100\n  201 G\n  167 N\n  168 N\n  188 N";
+    std::string table = "  341 2 3.5 4.5\nrecord\n  160 \"Fifty Brackets\"\n  161 100\n  201 G\n  167 N\n  168 N\n  188 N";
     for (int b = 0; b < 4; ++b)
       table += "\n  " + std::to_string(337 + b) + limits[b] + "\n  " + std::to_string(341 + b) + percents[b];
-    ASSERT_TRUE(e2e::replace_source_line(data + "/demo/qpay01.demo", "341 2.5", table));
+    ASSERT_TRUE(e2e::replace_source_line(data + "/demo/qpay01.demo", "341 2 3.5 4.5", table));
   });
   Operator op(*inst, 0, kProgram);
   ASSERT_SCREEN(op.t, op.open(2, kBar));
   ASSERT_SCREEN(op.t, op.choose("Change", kKey));
-  ASSERT_SCREEN(op.t, op.enter("4", kDescription));
+  ASSERT_SCREEN(op.t, op.enter("3", kDescription));
   ASSERT_SCREEN(op.t, op.walk({kBasis1, kBasis2, kPayPeriods, kAllowance, kStandard, kMinTaxable,
                                kMaxPerPeriod, kAnnualize, kRound, kCredit, kMethod, kMethodValue,
                                kApplied, kSupplemental}));
@@ -324,7 +336,7 @@ TEST_F(DeductionTables, FiftyBracketsWithoutAnEndAreATable) {
   EXPECT_SCREEN(op.t, reads(op, 50, {"50", "490.00", "500.00", "4.90", "1.000", "490.00"}));
   op.t.key(Key::Return);
   ASSERT_SCREEN(op.t, save_through_part_3(op, false, false));
-  std::map<int, std::string> table = record(kTables, 4);
+  std::map<int, std::string> table = record(kTables, 3);
   EXPECT_EQ(table[340], "460 470 480 490 500");
   EXPECT_EQ(table[344], "1 1 1 1 1");
 }
@@ -332,7 +344,7 @@ TEST_F(DeductionTables, FiftyBracketsWithoutAnEndAreATable) {
 // Bases both 0: screens 8, 9, 27 and 28 are passed by, forwards and backwards, and the
 // bases' values are 0.
 TEST_F(DeductionTables, BasesBothZeroPassTheirScreensBy) {
-  install();
+  install(with_city_table);
   Operator op(*inst, 0, kProgram);
   ASSERT_SCREEN(op.t, op.open(2, kBar));
   ASSERT_SCREEN(op.t, op.choose("Change", kKey));
@@ -363,7 +375,7 @@ TEST_F(DeductionTables, BasesBothZeroPassTheirScreensBy) {
   std::map<int, std::string> table = record(kTables, 3);
   for (int field = 174; field <= 181; ++field) EXPECT_EQ(table[field], "0") << field;
   EXPECT_EQ(table[186], "0");   // the second basis's credit goes with it
-  EXPECT_EQ(table[337].rfind("999999999 ", 0), 0u);
+  EXPECT_EQ(table[337], "999999999");
 }
 
 // The bracket that ends a table by the amount decimals: with none, NO_LIMIT still ends it
@@ -408,7 +420,7 @@ TEST_F(DeductionTables, TheEndBracketByTheAmountDecimals) {
 // The names of the bases on part 3: a deduction type's description, or empty when its slot
 // is free; a second station finds a table held while it is changed.
 TEST_F(DeductionTables, BasesAreNamedAndAHeldTableIsRefused) {
-  install();
+  install(with_city_table);
   Operator op(*inst, 0, kProgram);
   ASSERT_SCREEN(op.t, op.open(2, kBar));
   ASSERT_SCREEN(op.t, op.choose("View", kKey));
@@ -472,13 +484,13 @@ TEST_F(DeductionTables, DeleteAsksTheAuthorization) {
   ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
   EXPECT_TRUE(record(kTables, 2).empty());
   EXPECT_SCREEN(op.t, op.field(kDescription, 25).empty());
-  EXPECT_NE(tables_header(*inst).find("in_use 2 "), std::string::npos) << tables_header(*inst);
+  EXPECT_NE(tables_header(*inst).find("in_use 1 "), std::string::npos) << tables_header(*inst);
   ASSERT_SCREEN(op.t, op.back_to(kBar) && op.choose("View", kKey));
   ASSERT_SCREEN(op.t, op.refused("2", "0/33E-Not on file.", kKey));
 }
 
 TEST_F(DeductionTables, EveryFieldHasHelp) {
-  install();
+  install(with_city_table);
   Operator op(*inst, 0, kProgram);
   ASSERT_SCREEN(op.t, op.open(2, kBar));
   ASSERT_SCREEN(op.t, op.help("2  DEDUCTION TABLES", {-1, -1}));
