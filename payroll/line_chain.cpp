@@ -45,19 +45,27 @@ bool area_is_free(int16_t handle) {
          is_free_mark(area->place, file->record_length);
 }
 
-// The bytes of area 2 of a file, kept while the area serves other records.
+// The bytes of area 2 of a file, kept while the area serves other records, and put back.
 struct AreaCopy {
   std::vector<uint8_t> bytes;
-  uint8_t* place = nullptr;
-  explicit AreaCopy(int16_t handle) {
+  int16_t handle;
+  explicit AreaCopy(int16_t file) : handle(file) {
+    size_t length = 0;
+    if (const uint8_t* place = area_place(handle, &length)) bytes.assign(place, place + length);
+  }
+  void restore() const { restore(bytes); }
+  void restore(const std::vector<uint8_t>& kept) const {
+    size_t length = 0;
+    uint8_t* place = area_place(handle, &length);
+    if (place != nullptr && kept.size() == length) std::copy(kept.begin(), kept.end(), place);
+  }
+  // Where area 2 of the file lies, and its length; null without one.
+  static uint8_t* area_place(int16_t handle, size_t* length) {
     const FieldDescriptor* area = find_descriptor(PART_DATA, 0, handle);
     const OpenFile* file = open_file(handle);
-    if (area == nullptr || area->place == nullptr || file == nullptr) return;
-    place = area->place;
-    bytes.assign(place, place + file->record_length);
-  }
-  void restore() const {
-    if (place != nullptr) std::copy(bytes.begin(), bytes.end(), place);
+    if (area == nullptr || area->place == nullptr || file == nullptr) return nullptr;
+    *length = file->record_length;
+    return area->place;
   }
 };
 
@@ -79,7 +87,19 @@ class ChainChange {
   int16_t set(int32_t line, int16_t field, int32_t value, bool lock, int32_t expected = kAny) {
     int32_t before = 0;
     const int16_t result = rewrite(line, field, value, lock, expected, &before);
-    if (result == 0) patches_.push_back({line, field, before, lock});
+    if (result == 0) patches_.push_back({line, field, before, lock, {}});
+    return result;
+  }
+  // Rewrites `line` in one write with its links and, with `store`, the fields that puts.
+  int16_t relink(int32_t line, int32_t previous, int32_t next, void (*store)()) {
+    int16_t result = read_chain_line(chain_, line);
+    if (result != 0) return result;
+    const AreaCopy before(chain_.file);
+    if (store != nullptr) store();
+    put_long(chain_.previous_field, previous, chain_.file);
+    put_long(chain_.next_field, next, chain_.file);
+    result = record_op(PART_DATA, &line, chain_.file, 'P');
+    if (result == 0) patches_.push_back({line, 0, 0, false, before.bytes});
     return result;
   }
   // The owner's first and last fields from the chain's ends, written when they differ.
@@ -101,19 +121,28 @@ class ChainChange {
     chain_.first = first_;
     chain_.last = last_;
     if (ends_written_) write_ends();
-    for (auto p = patches_.rbegin(); p != patches_.rend(); ++p)
-      rewrite(p->line, p->field, p->before, p->lock, kAny, nullptr);
+    for (auto p = patches_.rbegin(); p != patches_.rend(); ++p) {
+      if (p->bytes.empty()) {
+        rewrite(p->line, p->field, p->before, p->lock, kAny, nullptr);
+      } else if (read_chain_line(chain_, p->line) == 0) {
+        AreaCopy(chain_.file).restore(p->bytes);
+        int32_t line = p->line;
+        record_op(PART_DATA, &line, chain_.file, 'P');
+      }
+    }
     patches_.clear();
   }
 
   static constexpr int32_t kAny = -1;
 
  private:
+  // A link field rewritten, or (bytes not empty) a whole line as it was before.
   struct Patch {
     int32_t line;
     int16_t field;
     int32_t before;
     bool lock;
+    std::vector<uint8_t> bytes;
   };
   int16_t rewrite(int32_t line, int16_t field, int32_t value, bool lock, int32_t expected,
                   int32_t* before) {
@@ -140,15 +169,13 @@ class ChainChange {
 };
 
 // Points the chain at chain.line, a live line in no chain, behind chain.current, whose next
-// line is `taken`: the line's own links when `own_links` (a line moved; a new line was
-// written with them), the neighbours, the owner's ends. Gives 0 or the failure, undone.
-int16_t point_at_line(LineChain& chain, int32_t taken, bool own_links) {
+// line is `taken`: first the line itself when `own_links` (a line moved, written once with
+// its links and the fields `store` puts; a new line was written with its links), then the
+// neighbours, then the owner's ends. Gives 0 or the failure, undone.
+int16_t point_at_line(LineChain& chain, int32_t taken, bool own_links, void (*store)() = nullptr) {
   ChainChange change(chain);
   int16_t result = 0;
-  if (own_links) {
-    result = change.set(chain.line, chain.previous_field, chain.current, false);
-    if (result == 0) result = change.set(chain.line, chain.next_field, taken, false);
-  }
+  if (own_links) result = change.relink(chain.line, chain.current, taken, store);
   if (result == 0) {
     if (chain.current != 0) result = change.set(chain.current, chain.next_field, chain.line, false);
     else chain.first = chain.line;
@@ -335,9 +362,13 @@ int16_t unlink_line(LineChain& chain) {
   return result;
 }
 
-int16_t move_line(LineChain& chain) {
+namespace {
+
+// Moves chain.line behind chain.current, rewritten with the fields `store` puts (null:
+// none) in the write that gives it its new links: out of its place, written with its new
+// links and fields, then pointed at. Gives 0, or the failure with the chain as it was.
+int16_t relocate(LineChain& chain, void (*store)()) {
   const int32_t place = chain.current;
-  if (place == chain.line) return 0;
   int32_t taken = 0;
   int16_t result = line_after_current(chain, &taken);
   if (result != 0) return result;
@@ -347,27 +378,27 @@ int16_t move_line(LineChain& chain) {
   // The line that followed the new place may have been the moved line's neighbour.
   chain.current = place;
   if (taken == chain.line) taken = next;
-  result = point_at_line(chain, taken, true);
+  result = point_at_line(chain, taken, true, store);
   if (result == 0) return 0;
   chain.current = previous;
   point_at_line(chain, next, true);
   return result;
 }
 
+}  // namespace
+
+int16_t move_line(LineChain& chain) {
+  return chain.current == chain.line ? 0 : relocate(chain, nullptr);
+}
+
 int16_t change_line(LineChain& chain, void (*store)()) {
   int32_t line = chain.line;
   int16_t result = read_chain_line(chain, line);
   if (result != 0) return result;
-  const int32_t previous = get_long(chain.previous_field, chain.file);
-  const AreaCopy before(chain.file);
+  if (chain.current != get_long(chain.previous_field, chain.file) && chain.current != line)
+    return relocate(chain, store);
   store();
-  result = record_op(PART_DATA, &line, chain.file, 'P');
-  if (result != 0 || chain.current == previous) return result;
-  result = move_line(chain);
-  if (result == 0) return 0;
-  before.restore();
-  record_op(PART_DATA, &line, chain.file, 'P');
-  return result;
+  return record_op(PART_DATA, &line, chain.file, 'P');
 }
 
 int16_t delete_chain(LineChain& chain) {

@@ -19,7 +19,8 @@
 //  (6) A change writes the lines and the owner in an order that leaves, when the station is
 //      stopped between two writes, at worst a line that no chain reaches or a previous link
 //      that disagrees (qpay-admin check reports both), never a chain that leads into a free
-//      slot; a change that fails undoes its writes and leaves the chain as it was.
+//      slot or out of order; a change that fails undoes its writes and leaves the chain as
+//      it was.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -106,9 +107,10 @@ int16_t unlink_line(LineChain& chain);
 // with the chain as it was.
 int16_t move_line(LineChain& chain);
 // Rewrites chain.line, a line of the chain: it is read, `store` puts the changed fields
-// into area 2, and it is written ('P') in place when chain.current is the line before it,
-// else moved behind chain.current (move_line). Gives 0, or the failure with the line and
-// the chain as they were.
+// into area 2, and it is written ('P') in place when chain.current is the line before it;
+// else it is moved behind chain.current as move_line moves it, its fields written in the
+// write that gives it its new links, so that the chain stays in order even when the station
+// is stopped in the move. Gives 0, or the failure with the line and the chain as they were.
 int16_t change_line(LineChain& chain, void (*store)());
 // Deletes every line of the chain, after a walk that found it sound: the owner's ends are
 // cleared and written first, then the lines are deleted one by one. Gives 0; 225 or a read

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,20 @@ class LineChains : public ::testing::Test {
     if (previous != c.last) problem += " last " + std::to_string(c.last);
     if (live_lines() != count) problem += " live " + std::to_string(live_lines());
     return out + problem;
+  }
+  // The keys of `walked` lines, "1//0 2//0".
+  std::string forward(const std::vector<int32_t>& walked) {
+    std::string out;
+    LineChain c = chain();
+    for (int32_t line : walked) {
+      read_chain_line(c, line);
+      uint8_t k[kMaxLineKeyLength];
+      pay_line_key_of(lines, k);
+      char code[7] = {};
+      std::memcpy(code, k + 2, 6);
+      out += (out.empty() ? "" : " ") + text_of({k[0] << 8 | k[1], code, k[8]});
+    }
+    return out;
   }
   // Live slots of the line file (the header's count may wait for its next holder).
   int live_lines() {
@@ -485,45 +500,47 @@ TEST_F(Pages, AfterARemovalThePageKeepsItsPlace) {
 
 // A link, an unlink and a move failing at each of their reads and writes in turn: a change
 // that reports a failure leaves the chain as it was, one that succeeds as it should be.
+// The changes of a chain of lines 1..4 that the trials make fail.
+const struct ChainChangeCase {
+  const char* what;
+  const char* after;
+  int16_t (*change)(LineChain&, int16_t lines);
+} kChanges[] = {
+    {"link", "1//0 2//0 2/8810/0 3//0 4//0",
+     [](LineChain& ch, int16_t lines) {
+       uint8_t k[kMaxLineKeyLength];
+       pay_line_key(2, "8810", 0, k);
+       int16_t r = find_insertion_point(ch, kPayLineOrder, k, 0);
+       if (r != 0) return r;
+       clear_record_part(PART_DATA, lines);
+       const uint8_t kind = FILE_COST_CENTERS;
+       const int16_t item = 2;
+       field_put(PART_DATA, LN_PAY_OWNER_KIND, &kind, lines);
+       field_put(PART_DATA, LN_OWNER, &ch.owner, lines);
+       field_put(PART_DATA, LN_PAY_TYPE, &item, lines);
+       field_put(PART_DATA, LN_WC_CODE, "8810", lines);
+       return link_line(ch);
+     }},
+    {"unlink", "1//0 2//0 4//0",
+     [](LineChain& ch, int16_t) {
+       ch.line = 3;
+       return unlink_line(ch);
+     }},
+    {"move", "2//0 3//0 3/8810/0 4//0",
+     [](LineChain& ch, int16_t) {
+       uint8_t k[kMaxLineKeyLength];
+       pay_line_key(3, "8810", 0, k);
+       int16_t r = find_insertion_point(ch, kPayLineOrder, k, 1);
+       if (r != 0) return r;
+       ch.line = 1;
+       stored = {3, "8810", 0};
+       return change_line(ch, store_key);
+     }},
+};
+const char* const kBeforeChange = "1//0 2//0 3//0 4//0";
+
 TEST_F(LineChains, AChangeThatFailsLeavesTheChainAsItWas) {
-  const std::string before = "1//0 2//0 3//0 4//0";
-  const struct Case {
-    const char* what;
-    const char* after;
-    int16_t (*change)(LineChain&, int16_t lines);
-  } cases[] = {
-      {"link", "1//0 2//0 2/8810/0 3//0 4//0",
-       [](LineChain& ch, int16_t lines) {
-         uint8_t k[kMaxLineKeyLength];
-         pay_line_key(2, "8810", 0, k);
-         int16_t r = find_insertion_point(ch, kPayLineOrder, k, 0);
-         if (r != 0) return r;
-         clear_record_part(PART_DATA, lines);
-         const uint8_t kind = FILE_COST_CENTERS;
-         const int16_t item = 2;
-         field_put(PART_DATA, LN_PAY_OWNER_KIND, &kind, lines);
-         field_put(PART_DATA, LN_OWNER, &ch.owner, lines);
-         field_put(PART_DATA, LN_PAY_TYPE, &item, lines);
-         field_put(PART_DATA, LN_WC_CODE, "8810", lines);
-         return link_line(ch);
-       }},
-      {"unlink", "1//0 2//0 4//0",
-       [](LineChain& ch, int16_t) {
-         ch.line = 3;
-         return unlink_line(ch);
-       }},
-      {"move", "2//0 3//0 3/8810/0 4//0",
-       [](LineChain& ch, int16_t) {
-         uint8_t k[kMaxLineKeyLength];
-         pay_line_key(3, "8810", 0, k);
-         int16_t r = find_insertion_point(ch, kPayLineOrder, k, 1);
-         if (r != 0) return r;
-         ch.line = 1;
-         stored = {3, "8810", 0};
-         return change_line(ch, store_key);
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const ChainChangeCase& c : kChanges) {
     // Failures the file services report as messages (a wrong handle, a full disk).
     const struct {
       Fault kind;
@@ -543,13 +560,39 @@ TEST_F(LineChains, AChangeThatFailsLeavesTheChainAsItWas) {
         const int16_t result = c.change(ch, lines);
         const bool fired = fault_calls(kind) - calls >= nth;
         reset_faults();
-        EXPECT_EQ(contents(), result == 0 ? c.after : before) << "result " << result;
+        EXPECT_EQ(contents(), result == 0 ? c.after : kBeforeChange) << "result " << result;
         if (result != 0) ++failed;
         if (!fired) break;
       }
       if (kind != Fault::lock || std::string(c.what) == "unlink") {
         EXPECT_GT(failed, 0);
       }
+    }
+  }
+}
+
+// A station stopped after any write of a change (every write from the nth on fails, the
+// undoing too): the next links still lead through live lines of the owner from its first
+// line, to the chain as it was or as it should be; a line being moved may be left in no
+// chain, for qpay-admin check to name, but no line is left behind a free slot.
+TEST_F(LineChains, AStationStoppedInAChangeLeavesAChainTheNextLinksWalk) {
+  for (const ChainChangeCase& c : kChanges) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(c.what) + " stopped before write " + std::to_string(nth));
+      open(40);
+      build({{1, "", 0}, {2, "", 0}, {3, "", 0}, {4, "", 0}});
+      LineChain ch = chain();
+      const int64_t calls = fault_calls(Fault::write);
+      inject_fault(Fault::write, nth, ENOSPC, true);
+      c.change(ch, lines);
+      const bool fired = fault_calls(Fault::write) - calls >= nth;
+      reset_faults();
+      std::vector<int32_t> walked;
+      ASSERT_EQ(chain_lines(chain(), &walked), 0);
+      const std::string found = forward(walked);
+      const bool moved_out = std::string(c.what) == "move" && found == "2//0 3//0 4//0";
+      EXPECT_TRUE(found == kBeforeChange || found == c.after || moved_out) << found;
+      if (!fired) break;
     }
   }
 }
