@@ -34,6 +34,7 @@ int16_t put_long(int16_t field, int32_t value, int16_t handle) {
 }
 
 int16_t damaged(const LineChain& chain) {
+  if (chain.looking) return LINE_CHANGED_ELSEWHERE;
   return show_message(0, MSG_CHAIN_DAMAGED, data_file_name(chain.file));
 }
 
@@ -284,16 +285,26 @@ LineChain line_chain(int16_t line_file, const ChainFields& fields, int16_t owner
   return chain;
 }
 
-int16_t read_chain_line(const LineChain& chain, int32_t line) {
-  if (line < 1 || line > chain.capacity) return damaged(chain);
+namespace {
+
+// The read of read_chain_line; a line that is not the chain's gives 225 without a word.
+int16_t read_quietly(const LineChain& chain, int32_t line) {
+  if (line < 1 || line > chain.capacity) return MSG_CHAIN_DAMAGED;
   const int16_t result = record_op(PART_DATA, &line, chain.file, 'G');
   if (result != 0) return result;
   uint8_t kind = 0;
   field_get(PART_DATA, chain.fields.owner_kind, &kind, chain.file);
   if (area_is_free(chain.file) || kind != chain.owner_kind ||
       get_long(LN_OWNER, chain.file) != chain.owner)
-    return damaged(chain);
+    return MSG_CHAIN_DAMAGED;
   return 0;
+}
+
+}  // namespace
+
+int16_t read_chain_line(const LineChain& chain, int32_t line) {
+  const int16_t result = read_quietly(chain, line);
+  return result == MSG_CHAIN_DAMAGED ? damaged(chain) : result;
 }
 
 int16_t chain_lines(const LineChain& chain, std::vector<int32_t>* lines) {
@@ -429,12 +440,8 @@ int16_t delete_chain(LineChain& chain) {
 int16_t fill_page(const LineChain& chain, LinePage& page) {
   std::fill(page.rows, page.rows + kMaxPageRows, 0);
   int32_t line = chain.first;
-  if (page.start != 0) {
-    const int16_t result = read_chain_line(chain, page.start);
-    if (result != 0) {
-      page.start = 0;
-      return result;
-    }
+  // A page start that is no line of the chain any more was removed at another station.
+  if (page.start != 0 && read_quietly(chain, page.start) == 0) {
     const int32_t next = get_long(chain.next_field, chain.file);
     if (next != 0) line = next;
   }

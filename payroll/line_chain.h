@@ -30,6 +30,8 @@
 constexpr int16_t MSG_CHAIN_DAMAGED = 225;
 // find_insertion_point: a line of the chain has the key.
 constexpr int16_t LINE_DUPLICATE = -1;
+// A chain only looked at (LineChain::looking) met a line that is not its own.
+constexpr int16_t LINE_CHANGED_ELSEWHERE = -2;
 
 // Keys of lines, compared bytewise.
 constexpr int kLineKeyLength = 10;        // line_key of work order lines
@@ -65,6 +67,10 @@ struct LineChain {
   uint8_t owner_kind = 0;   // the owner file's number, as its lines name it
   ChainFields fields{};
   int32_t capacity = 0;     // the line file's: no chain has more lines
+  // The owner is not locked by this station, which only looks: another station may change
+  // the chain meanwhile, so a line that is not the chain's gives LINE_CHANGED_ELSEWHERE
+  // instead of message 225, and the caller reads the owner's ends again.
+  bool looking = false;
 };
 
 // The chain of record `owner` of the open owner file (file number `owner_kind`), whose
@@ -129,9 +135,10 @@ struct LinePage {
   bool full() const { return rows[size - 1] != 0; }
 };
 // Fills the page from the line after the page start, or from the first line when the start
-// is 0 or its line has no next one (so the page after the last begins with the first line
-// again). Gives 0, or the failure of read_chain_line (225 also for a line met twice) with
-// the rows up to it filled.
+// is 0, its line has no next one (so the page after the last begins with the first line
+// again) or it is no line of the chain any more (removed at another station while this one
+// only looks). Gives 0, or the failure of read_chain_line (225 also for a line met twice)
+// with the rows up to it filled.
 int16_t fill_page(const LineChain& chain, LinePage& page);
 // The page start that shows chain.line after it was added or moved, for the page as it was
 // filled before: an empty page starts at 0; a line that sorts before row 1 begins the page;

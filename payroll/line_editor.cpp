@@ -25,14 +25,48 @@ constexpr int16_t kViewLines = 0;   // the line routine's action in view mode
 // The kind being worked on: its chain and page, and the line being changed (0 in Add).
 struct Session {
   const LineKind* kind = nullptr;
+  bool view = false;
   LineChain chain;
   LinePage page;
   int32_t changed = 0;
 };
 Session* running = nullptr;
 
+// Only looking, the editor holds no lock of the owner: another station may change its
+// chain or delete it meanwhile. Its ends are read afresh: 0; 6 while that station holds it
+// (the ends known are kept); 33 (shown) when it is gone.
+int16_t refresh_owner(Session& s) {
+  LineChain& c = s.chain;
+  int32_t owner = c.owner;
+  if (record_is_live(owner, c.owner_file) == 0) return show_message(0, MSG_NOT_ON_FILE, "");
+  const int16_t result = record_op(PART_DATA, &owner, c.owner_file, 'g');
+  if (result != 0) return result;
+  field_get(PART_DATA, c.fields.first, &c.first, c.owner_file);
+  field_get(PART_DATA, c.fields.last, &c.last, c.owner_file);
+  return 0;
+}
+
+// The page from the page start, shown. A chain only looked at that changed under the walk
+// is read again from the owner's fresh ends; when it still does not hold together, the
+// station that holds the owner is changing it (message 6), or it is damaged (225).
 void show_page(Session& s) {
-  fill_page(s.chain, s.page);
+  for (int attempt = 0;; ++attempt) {
+    const int16_t owner = s.view ? refresh_owner(s) : 0;
+    if (owner == MSG_NOT_ON_FILE) {
+      std::fill(s.page.rows, s.page.rows + kMaxPageRows, 0);
+      s.page.start = 0;
+      break;
+    }
+    if (fill_page(s.chain, s.page) != LINE_CHANGED_ELSEWHERE) break;
+    if (owner == MSG_HELD_ELSEWHERE) {
+      show_message(0, owner, "");
+      break;
+    }
+    if (attempt == 1) {
+      show_message(0, MSG_CHAIN_DAMAGED, data_file_name(s.chain.file));
+      break;
+    }
+  }
   for (int16_t row = 1; row <= s.page.size; ++row) {
     const int32_t line = s.page.rows[row - 1];
     if (line != 0 && read_chain_line(s.chain, line) == 0) s.kind->show_row(row);
@@ -140,7 +174,10 @@ void line_routine(Session& s, int16_t action) {
       int row = 0;
       if (choose_row(s, &row) == STEP_BACK) return;
       const int32_t line = s.page.rows[row - 1];
-      if (read_chain_line(s.chain, line) != 0) continue;
+      const int16_t read = read_chain_line(s.chain, line);
+      // A line changed at another station meanwhile: the page as it is now.
+      if (read == LINE_CHANGED_ELSEWHERE) show_page(s);
+      if (read != 0) continue;
       kind.show_line();
       if (action == kViewLines) continue;
       if (action == ACTION_DELETE) {
@@ -187,7 +224,9 @@ void run_line_editor(const LineEditor& editor, int32_t owner, bool view) {
     }
     Session session;
     session.kind = &kind;
+    session.view = view;
     session.chain = line_chain(kind.file, kind.fields, editor.owner_file, owner, editor.owner_kind);
+    session.chain.looking = view;
     session.page.size = std::min<int16_t>(editor.page_size, kMaxPageRows);
     running = &session;
     show_page(session);

@@ -486,6 +486,47 @@ TEST_F(WorkOrders, TwoStationsOnOneWorkOrder) {
   ASSERT_SCREEN(first.t, shows_page(first, "1/5403/1 2/5403/1 7//"));
 }
 
+// Station 0 only looks at WO-1003's lines while station 1 changes them and then deletes the
+// work order: station 0 is told, and never that the lines are damaged.
+TEST_F(WorkOrders, ALookerIsToldOfChangesAtAnotherStation) {
+  install();
+  Operator first(*inst, 0, kProgram);
+  ASSERT_SCREEN(first.t, first.open(4, kBar));
+  Operator second(*inst, 1, kProgram);
+  ASSERT_SCREEN(second.t, second.open(4, kBar));
+  ASSERT_SCREEN(first.t, first.choose("View", kKey));
+  ASSERT_SCREEN(first.t, first.select("WO-1003", kDescription.row, "Annual Plant Shutdown"));
+  ASSERT_SCREEN(first.t, pick(first, "Pay Types", true));
+  ASSERT_SCREEN(first.t, shows_page(first, kFirstPage));
+  // Station 1 deletes the line the next page would begin behind, and the first line.
+  ASSERT_SCREEN(second.t, change_lines_of(second, "WO-1003"));
+  ASSERT_SCREEN(second.t, pick(second, "Pay Types"));
+  ASSERT_SCREEN(second.t, second.delete_with("4321", kRow));
+  ASSERT_SCREEN(second.t, delete_row(second, "13"));
+  ASSERT_SCREEN(second.t, delete_row(second, "1"));
+  // While station 1 holds the work order, its lines are in use there.
+  ASSERT_SCREEN(first.t, first.refused("R", "0/6W-Record is in use at another station. Try again shortly.", kRow));
+  EXPECT_SCREEN(first.t, !first.t.contains("damaged"));
+  second.t.key(Key::Up);
+  ASSERT_SCREEN(second.t, bar_reads(second, kLineBar));
+  ASSERT_SCREEN(second.t, quit_to(second, kKindBar));
+  second.t.type("Q");
+  second.t.key(Key::Return);
+  ASSERT_SCREEN(second.t, second.at(kKey));
+  // Then R shows the lines as they are now.
+  ASSERT_SCREEN(first.t, first.enter("R", kRow));
+  ASSERT_SCREEN(first.t, shows_page(first, "1/3632/12 1/5403/ 1/5403/1 1/5403/100 1/8810/ 2/3632/12 "
+                                           "2/5403/1 2/5403/100 2/8810/ 3/3632/12 3/5403/1 7/3632/12 7/5403/1"));
+  // A work order deleted meanwhile is not on file.
+  ASSERT_SCREEN(second.t, second.back_to(kBar));
+  ASSERT_SCREEN(second.t, second.delete_with("4321", kKey));
+  ASSERT_SCREEN(second.t, second.select("WO-1003", kDescription.row, "Annual Plant Shutdown"));
+  ASSERT_SCREEN(second.t, second.confirm("Y", kKey));
+  ASSERT_SCREEN(first.t, first.refused("R", "0/33E-Not on file.", kRow));
+  ASSERT_SCREEN(first.t, shows_page(first, ""));
+  EXPECT_SCREEN(first.t, !first.t.contains("damaged"));
+}
+
 TEST_F(WorkOrders, EveryFieldHasHelp) {
   install();
   Operator op(*inst, 0, kProgram);
