@@ -4,6 +4,7 @@
 // page kept in place, the lines deleted with their work order, a full line file that still
 // takes every change, the first work order of a company, two stations on one work order,
 // and help on every field. The files are checked against their chains after every test.
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +132,21 @@ class WorkOrders : public e2e::MaintenanceTest {
       }
     }
     return out;
+  }
+  // Stations 0 and 1 at the program's action bar (station 1 starts once station 0 is up: a
+  // station's first start in a new installation writes the shared configuration file).
+  void open_two_stations() {
+    install();
+    stations[0] = std::make_unique<Operator>(*inst, 0, kProgram);
+    ASSERT_SCREEN(stations[0]->t, stations[0]->open(4, kBar));
+    stations[1] = std::make_unique<Operator>(*inst, 1, kProgram);
+    ASSERT_SCREEN(stations[1]->t, stations[1]->open(4, kBar));
+  }
+  std::unique_ptr<Operator> stations[2];
+  // The stations end before the files are checked, so that none holds a record.
+  void TearDown() override {
+    for (auto& station : stations) station.reset();
+    MaintenanceTest::TearDown();
   }
   // The lines of a line file that name work order `owner` (record of file 11).
   int lines_of(const std::string& file, int owner, int kind_field) const {
@@ -446,11 +462,9 @@ TEST_F(WorkOrders, ACompanyWithoutWorkOrdersGetsItsFirst) {
 }
 
 TEST_F(WorkOrders, TwoStationsOnOneWorkOrder) {
-  install();
-  Operator first(*inst, 0, kProgram);
-  ASSERT_SCREEN(first.t, first.open(4, kBar));
-  Operator second(*inst, 1, kProgram);
-  ASSERT_SCREEN(second.t, second.open(4, kBar));
+  ASSERT_NO_FATAL_FAILURE(open_two_stations());
+  Operator& first = *stations[0];
+  Operator& second = *stations[1];
   // Station 1 works on the lines of WO-1001, which it holds: station 0 is told so, in
   // Change and in View, and may look at another work order meanwhile.
   ASSERT_SCREEN(second.t, change_lines_of(second, "WO-1001"));
@@ -489,11 +503,9 @@ TEST_F(WorkOrders, TwoStationsOnOneWorkOrder) {
 // Station 0 only looks at WO-1003's lines while station 1 changes them and then deletes the
 // work order: station 0 is told, and never that the lines are damaged.
 TEST_F(WorkOrders, ALookerIsToldOfChangesAtAnotherStation) {
-  install();
-  Operator first(*inst, 0, kProgram);
-  ASSERT_SCREEN(first.t, first.open(4, kBar));
-  Operator second(*inst, 1, kProgram);
-  ASSERT_SCREEN(second.t, second.open(4, kBar));
+  ASSERT_NO_FATAL_FAILURE(open_two_stations());
+  Operator& first = *stations[0];
+  Operator& second = *stations[1];
   ASSERT_SCREEN(first.t, first.choose("View", kKey));
   ASSERT_SCREEN(first.t, first.select("WO-1003", kDescription.row, "Annual Plant Shutdown"));
   ASSERT_SCREEN(first.t, pick(first, "Pay Types", true));
