@@ -251,10 +251,17 @@ bool remove_entered(int32_t slot, int16_t handle, int entered) {
   return undone;
 }
 
+// Whether the slot holds `bytes` (a failed write may have written nothing, or part).
+bool slot_holds(int32_t slot, const uint8_t* bytes, int16_t length, int16_t handle) {
+  static uint8_t seen[kMaxRecordLength];
+  return fs_peek(seen, slot, length, handle) == FS_OK && std::memcmp(seen, bytes, static_cast<size_t>(length)) == 0;
+}
+
 // Frees the slot again after a failed add (a record written in part included: a file-size
-// limit cuts the free mark at the same byte, so the slot is all 255 again).
+// limit cuts the free mark at the same byte, so the slot is all 255 again). A slot the
+// failed write left free needs nothing written.
 bool free_again(int32_t slot, int16_t handle, int16_t length) {
-  return write_at(free_record(), slot, length, handle) == FS_OK;
+  return slot_holds(slot, free_record(), length, handle) || write_at(free_record(), slot, length, handle) == FS_OK;
 }
 
 // Writes the part's buffer into the free slot the caller holds locked, enters its keys and
@@ -362,8 +369,9 @@ int16_t delete_record(int16_t part, int32_t record, int16_t handle, const OpenFi
   if (result != FS_OK) {
     // A write cut short may have freed the slot all the same, or spoilt the record's start.
     if (slot_state(record, handle, true) != FS_OK) {
-      const bool undone = write_at(buffer->place, record, length, handle) == FS_OK &&
-                          enter_removed(record, handle, removed);
+      const bool restored = slot_holds(record, buffer->place, length, handle) ||
+                            write_at(buffer->place, record, length, handle) == FS_OK;
+      const bool undone = restored && enter_removed(record, handle, removed);
       header.abandon(undone);
       return report_record_error(result, handle);
     }

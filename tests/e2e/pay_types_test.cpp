@@ -2,6 +2,8 @@
 // program 1, its step sequence with back-up, the record checks, delete with its
 // authorization and confirmation, hour entry as hh:mm, and two stations at once. What the
 // screen shows is checked against what the pay type file holds afterwards.
+#include <sys/resource.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/installation_fixture.h"
+#include "tests/support/platform_station.h"
 
 using e2e::Installation;
 using e2e::Key;
@@ -108,6 +111,12 @@ class Operator {
   bool back_to_bar() {
     t.key(Key::Up);
     return t.wait_for_row(22, "Select- Quit,Add,Change,Delete,View");
+  }
+  // Fills a new record from the description on: the flags have no value on a new record, so
+  // they are answered, the rest taken as shown; true once the last field is left.
+  bool fill_new(const std::string& description) {
+    return enter(description, kCode) && walk({kRate, kPerHour}) && enter("N", kTips) && enter("N", kAnswer) &&
+           walk({kKind, kMandatory, deduction(1)}) && walk(kAfterDeductions) && (t.type("N"), t.key(Key::Return), true);
   }
   // The field's text without blanks at its ends.
   std::string field(Pos p, int width) const {
@@ -603,20 +612,14 @@ TEST_F(PayTypes, TwoStationsAddingNeverTakeTheSameNumber) {
   ASSERT_SCREEN(first.t, first.open_pay_types());
   Operator second(*inst, 1);
   ASSERT_SCREEN(second.t, second.open_pay_types());
-  // The flags have no value on a new record: they are answered, the rest taken as shown.
-  auto fill = [](Operator& op, const std::string& description) {
-    return op.enter(description, kCode) && op.walk({kRate, kPerHour}) && op.enter("N", kTips) &&
-           op.enter("N", kAnswer) && op.walk({kKind, kMandatory, deduction(1)}) &&
-           op.walk(kAfterDeductions) && (op.t.type("N"), op.t.key(Key::Return), true);
-  };
 
   ASSERT_SCREEN(first.t, first.action("Add"));
   ASSERT_SCREEN(first.t, first.enter("20", kDescription));
   ASSERT_SCREEN(second.t, second.action("Add"));
   ASSERT_SCREEN(second.t, second.refused("20", "0/6W-Record is in use at another station. Try again shortly.", kKey));
   ASSERT_SCREEN(second.t, second.enter("21", kDescription));
-  ASSERT_SCREEN(first.t, fill(first, "Station 0"));
-  ASSERT_SCREEN(second.t, fill(second, "Station 1"));
+  ASSERT_SCREEN(first.t, first.fill_new("Station 0"));
+  ASSERT_SCREEN(second.t, second.fill_new("Station 1"));
   ASSERT_SCREEN(first.t, first.confirm("Y"));
   ASSERT_SCREEN(second.t, second.confirm("Y"));
   ASSERT_SCREEN(second.t, second.refused("20", "0/103E-That number is already on file.", kKey));
@@ -626,6 +629,45 @@ TEST_F(PayTypes, TwoStationsAddingNeverTakeTheSameNumber) {
   EXPECT_EQ(pay_type(21)[112], "\"Station 1\"");
   EXPECT_EQ(pay_type(20)[358], "0");
   EXPECT_EQ(pay_type(21)[146], "\"N\"");
+}
+
+// An add whose record the disk cannot take (a file-size limit below it: a disk full to the
+// program) says so at the write and leaves the file as it was, and the station that is the
+// next to use the file adds the record once there is room.
+TEST_F(PayTypes, AnAddTheDiskCannotTakeIsReportedAndLeavesTheFileAsItWas) {
+  install();
+  const std::string file = inst->root() + "/data/" + kPayTypes;
+  const std::string before = platform_test::file_bytes(file);
+  // Pay type 90 lies at byte 23040 of its file; the station starts under a limit below it.
+  rlimit unlimited{};
+  getrlimit(RLIMIT_FSIZE, &unlimited);
+  rlimit limit = unlimited;
+  limit.rlim_cur = 20480;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  auto full = std::make_unique<Operator>(*inst, 0);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  ASSERT_SCREEN(full->t, full->open_pay_types());
+  ASSERT_SCREEN(full->t, full->action("Add"));
+  ASSERT_SCREEN(full->t, full->enter("90", kDescription));
+  ASSERT_SCREEN(full->t, full->fill_new("No room"));
+  ASSERT_SCREEN(full->t, full->t.wait_for_row(22, "ARE YOU SURE"));
+  full->t.type("Y");
+  full->t.key(Key::Return);
+  ASSERT_SCREEN(full->t, full->t.wait_for("The disk is full while writing QPAY0105.DAT"));
+  full->t.key(Key::Return);
+  ASSERT_SCREEN(full->t, full->at(kKey));
+  EXPECT_EQ(platform_test::file_bytes(file), before);
+  full->t.hang_up();
+  full->t.wait_exit(5000);
+  full.reset();
+
+  Operator op(*inst, 1);
+  ASSERT_SCREEN(op.t, op.open_pay_types());
+  ASSERT_SCREEN(op.t, op.action("Add"));
+  ASSERT_SCREEN(op.t, op.enter("90", kDescription));
+  ASSERT_SCREEN(op.t, op.fill_new("Room again"));
+  ASSERT_SCREEN(op.t, op.confirm("Y"));
+  EXPECT_EQ(pay_type(90)[112], "\"Room again\"");
 }
 
 TEST_F(PayTypes, EveryFieldAndTheActionBarHaveHelp) {
