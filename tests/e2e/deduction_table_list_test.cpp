@@ -24,7 +24,7 @@ using e2e::with_range;
 
 namespace {
 
-// Deduction tables 3 and 4 of the test, behind the demo's two: a table of 40 brackets, each
+// Two deduction tables of the test, behind the demo's: a table of 40 brackets, each
 // 100 wide at 1 % more than the one before, the last without a limit, on the bases -2 and
 // 5 (a deduction type); and one of a single bracket on a deduction type that is not on file.
 std::string test_tables() {
@@ -62,7 +62,7 @@ TEST_F(DeductionTableList, PrintsToAFileAsExpected) {
   ASSERT_SCREEN(clerk.t, clerk.select());
   ASSERT_SCREEN(clerk.t, clerk.to_file(data("tables.txt")));
   const std::string file = read_text(data("TABLES.TXT"));
-  ASSERT_EQ(file.size(), 66u * 82) << "one page of 80 columns and CR LF";
+  ASSERT_EQ(file.size() % (66 * 82), 0u) << "whole pages of 66 lines of 80 columns and CR LF";
   EXPECT_EQ(as_text(file), expected("deduction_table_list.txt"));
 }
 
@@ -97,7 +97,7 @@ TEST_F(DeductionTableList, AnEmptyRangePrintsThePageStructureOnly) {
   install();
   // No table in the range starts a page: nothing at all is written.
   EXPECT_EQ(print(0, "2", "1", "EMPTY.TXT"), "");
-  EXPECT_EQ(print(0, "3", "50", "FREE.TXT"), "") << "free slots only";
+  EXPECT_EQ(print(0, "4", "50", "FREE.TXT"), "") << "free slots only";
 }
 
 TEST_F(DeductionTableList, ALongTableGoesOnUnderItsHeadingsOnTheNextPage) {
