@@ -3,6 +3,7 @@
 // dictionary, or of its old header when the source does not describe it, and every live
 // record's key is entered through the run-time's own key upkeep. An operation a station was
 // stopped in (the data header's mark) is then settled.
+#include <algorithm>
 #include <iostream>
 
 #include "records/index_check.h"
@@ -91,7 +92,10 @@ int command_reindex(Args args) {
     std::cerr << "qpay-admin: cannot read " << data_path << ": " << result_text(rc) << "\n";
     return 1;
   }
-  int32_t capacity = get_be32(&header[0][HDR_CAPACITY]);
+  // The index needs room for the keys of the slots the file holds: a header claiming more
+  // (a damaged capacity) would size it for slots that do not exist.
+  const auto slots = static_cast<int32_t>(header.size() - 1);
+  const int32_t capacity = std::clamp(get_be32(&header[0][HDR_CAPACITY]), 0, slots);
   IndexDef shape = *x;
   shape.order = order;
   shape.max_height = height;

@@ -180,6 +180,18 @@ TEST_F(Demo, CountsBeyondTheFileAreNamedNotUsed) {
   }
 }
 
+// A reindex sizes the new index by the slots its data file holds: a data header claiming a
+// capacity of 2^31 - 1 neither overflows the node count nor makes the tool build an index
+// for slots the file does not have.
+TEST_F(Demo, ReindexSizesTheIndexByTheSlotsTheFileHolds) {
+  const auto size = std::filesystem::file_size(data(2));
+  patch(data(1), 8, be32(INT32_MAX));
+  std::string out;
+  ASSERT_EQ(run_admin("reindex " + data(2) + " --dir " + inst_, &out), 0) << out;
+  EXPECT_NE(out.find("20 keys entered"), std::string::npos) << out;
+  EXPECT_LE(std::filesystem::file_size(data(2)), size);
+}
+
 // A station stopped in an add leaves the employee file's header marked (slot 21, free): the
 // check names it, and a reindex, which rebuilds with every index usable, settles it.
 TEST_F(Demo, AnAddCutShortIsNamedAndSettledByReindex) {
