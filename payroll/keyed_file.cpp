@@ -92,9 +92,15 @@ int32_t find_next(const KeyedFile& file, uint8_t* key) {
 }
 
 int16_t add_keyed_record(KeyedFile& file, int32_t* record) {
-  int16_t result = lock_header_waiting(file.serial);
+  const int16_t result = lock_header_waiting(file.serial);
   if (result != 0) return show_message(0, result, "");
-  result = lock_header_waiting(file.handle);
+  const int16_t added = add_keyed_record_serialised(file, record);
+  unlock_record(0, file.serial);
+  return added;
+}
+
+int16_t add_keyed_record_serialised(KeyedFile& file, int32_t* record) {
+  int16_t result = lock_header_waiting(file.handle);
   if (result == 0) {
     std::vector<char> code(static_cast<size_t>(file.key_width) + 1, '\0');
     std::vector<uint8_t> key(static_cast<size_t>(file.key_buffer), 0);
@@ -113,7 +119,6 @@ int16_t add_keyed_record(KeyedFile& file, int32_t* record) {
   } else {
     show_message(0, result, "");
   }
-  unlock_record(0, file.serial);
   return result;
 }
 

@@ -81,6 +81,10 @@ int32_t find_next(const KeyedFile& file, uint8_t* key);
 // new slot; 100 when the code is on file by now; or the failure of a lock, the search or the
 // add. Every result but 0 is shown; nothing is written unless 0.
 int16_t add_keyed_record(KeyedFile& file, int32_t* record);
+// The same for a caller that holds the serialising file's header lock already, and keeps it
+// (an import adding many codes under it): the data file's header lock, the search made under
+// it and the add.
+int16_t add_keyed_record_serialised(KeyedFile& file, int32_t* record);
 
 // Selection (Change, Delete, View): the key field shows the previous code; a blank entry
 // browses to the next code (message 5 at the end), a typed one is found by its prefix (or

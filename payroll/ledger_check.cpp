@@ -20,12 +20,11 @@ constexpr int16_t kLedgerAccounts = 1;
 
 }  // namespace
 
-void open_ledger(LedgerLink& link) {
+bool open_ledger_files(LedgerLink& link) {
   link = LedgerLink{};
-  if (!ledger_link_active()) return;
+  if (!ledger_link_active()) return true;
   // Entries marked optional and the file's own message held back, so that a failure comes
-  // back here and the message names the ledger company; the program cannot check its
-  // accounts without it.
+  // back here.
   FileListEntry list[] = {{-kLedgerAccounts, 1, 0, &link.accounts},
                           {-GL_ACCOUNT_INDEX, 1, 0, &link.index},
                           {0, 0, 0, nullptr}};
@@ -33,8 +32,15 @@ void open_ledger(LedgerLink& link) {
   message_hold = 1;
   const int16_t opened = open_file_list(kLedgerApplication, payroll_control().gl_company, list);
   message_hold = hold;
-  if (opened == 0) return;
+  if (opened == 0) return true;
   close_file_list(list);
+  link = LedgerLink{};
+  return false;
+}
+
+void open_ledger(LedgerLink& link) {
+  // The message names the ledger company; the program cannot check its accounts without it.
+  if (open_ledger_files(link)) return;
   show_message(0, MSG_LEDGER_MISSING, payroll_control().gl_company);
   char menu[] = "P00";
   request_program(menu);

@@ -15,6 +15,9 @@ struct LedgerLink {
 // those files is named in message 115, and the program ends with a request for the module
 // menu.
 void open_ledger(LedgerLink& link);
+// The same without the message and the end: gives false, the handles -1, when the linked
+// ledger company has not got the files.
+bool open_ledger_files(LedgerLink& link);
 bool ledger_linked(const LedgerLink& link);
 // Checks the account text `account` (at least padded_length + 1 bytes) with the link: its
 // trailing blanks dropped, it is padded on the right with '0' to `padded_length` (the padded

@@ -112,6 +112,17 @@ int16_t advance_field(int16_t screen, int16_t* count) {
   }
 }
 
+int16_t accept_typed(ScreenItem* field, char* text) {
+  if ((entry_flags(field) & EDIT_UPPER) != 0)
+    for (char* c = text; *c != '\0'; ++c)
+      if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  ScreenItem* const entered = current_field;
+  current_field = field;
+  const int16_t result = accept_field(field->screen, text);
+  current_field = entered;
+  return result;
+}
+
 int16_t enter_screen(int16_t screen, int16_t occurrence, int16_t* state) {
   bool truncate = screen < 0;
   if (truncate) screen = static_cast<int16_t>(-screen);

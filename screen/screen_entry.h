@@ -15,6 +15,10 @@ int16_t enter_screen(int16_t screen, int16_t occurrence, int16_t* state);
 // place) for the current field by its type and rule, converts and stores it. Gives 0, -1
 // (rejected or unreadable), 12 (the field's file is not open) or field_put's result.
 int16_t accept_field(int16_t screen, char* text);
+// accept_field for the field item `field` as if `text` had been typed into it: its letters
+// folded to upper case where the field's style has the line editor fold them. The current
+// field stays as it was. Gives what accept_field gives.
+int16_t accept_typed(ScreenItem* field, char* text);
 // 0 when the text satisfies the current field's rule item (or it has none), -1 otherwise.
 // A key rule replaces the text by the found key's first width characters.
 int16_t check_rule(int16_t screen, char* text);

@@ -8,10 +8,12 @@
 #include <iterator>
 
 #include "core/app_state.h"
+#include "core/format.h"
 #include "core/show_message.h"
 #include "payroll/control_values.h"
 #include "payroll/ledger_check.h"
 #include "payroll/numbered_file.h"
+#include "payroll/record_rules.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/record_file.h"
@@ -36,8 +38,55 @@ enum Message : int16_t { MSG_ALREADY_ENTERED = 177, MSG_ACCOUNT_2_BLANK = 198 };
 // 4) needs its plan number.
 constexpr int kLastSimpleKind = 3;
 constexpr int kInsurance = 4;
-// Ledger accounts: seven characters, the first always checked with a link.
+// Ledger accounts: seven characters, the first always checked with a link, the second
+// when it is not blank.
 constexpr int16_t kAccountLength = 7;
+struct AccountRule {
+  int16_t field;
+  bool check_blank;
+};
+constexpr AccountRule kAccounts[2] = {{DT_ACCOUNT_1, true}, {DT_ACCOUNT_2, false}};
+
+// The rules of a deduction type the program's steps and qpay-admin import share.
+
+int16_t check_account(const LedgerLink& ledger, char* account, const AccountRule& rule) {
+  return check_ledger_account(ledger, account, kAccountLength, kAccountLength, rule.check_blank);
+}
+
+// An insurance cannot do without its plan number: 0 or 62.
+int16_t plan_refused(int16_t handle) {
+  uint8_t kind = 0, plan = 0;
+  field_get(PART_DATA, DT_KIND, &kind, handle);
+  field_get(PART_DATA, DT_FLAG_331, &plan, handle);
+  return kind == kInsurance && plan == 0 ? MSG_INVALID_ENTRY : 0;
+}
+
+// Kinds 1 to 3 pass screens 12 and 9 by.
+bool kind_needs_more(uint8_t kind) { return kind < 1 || kind > kLastSimpleKind; }
+
+// What a new deduction type starts with in the record area.
+void new_deduction_type_record(int16_t handle) {
+  field_put(PART_DATA, DT_FLAG_361, "Y", handle);
+  field_put(PART_DATA, DT_CODE_362, "W", handle);
+  field_put(PART_DATA, DT_CODE_363, "00", handle);
+  field_put(PART_DATA, DT_CALCULATION, "P", handle);
+}
+
+// A blank text field of the record area is taken as `value`: an older record's, or one that
+// never passed the screen of the field.
+void default_blank(int16_t field, const char* value, int16_t handle) {
+  char text[4] = {};
+  field_get(PART_DATA, field, text, handle);
+  if (text[0] == ' ' || text[0] == '\0') field_put(PART_DATA, field, value, handle);
+}
+
+// A record shown for a change takes these values for its blank fields.
+void shown_defaults(int16_t handle) {
+  default_blank(DT_FLAG_361, "N", handle);
+  default_blank(DT_CODE_362, "W", handle);
+  default_blank(DT_CODE_363, "00", handle);
+  default_blank(DT_CALCULATION, "P", handle);
+}
 
 struct DeductionTypeProgram {
   int16_t employees = -1;
@@ -64,14 +113,6 @@ void put_text(int16_t field, const char* text) {
   field_put(PART_DATA, field, text, program.deduction_types);
 }
 
-// A blank text field of the record area is taken as `value`: an older record's, or one that
-// never passed the screen of the field.
-void default_blank(int16_t field, const char* value) {
-  char text[4] = {};
-  field_get(PART_DATA, field, text, program.deduction_types);
-  if (text[0] == ' ' || text[0] == '\0') put_text(field, value);
-}
-
 void display_record() {
   const int16_t h = program.deduction_types;
   field_get(PART_DATA, DT_ACCOUNT_1, program.account_1, h);
@@ -79,10 +120,7 @@ void display_record() {
   uint8_t kind = 0;
   field_get(PART_DATA, DT_KIND, &kind, h);
   program.kind = kind;
-  default_blank(DT_FLAG_361, "N");
-  default_blank(DT_CODE_362, "W");
-  default_blank(DT_CODE_363, "00");
-  default_blank(DT_CALCULATION, "P");
+  shown_defaults(h);
   for (int16_t s : kShownScreens) show_fields(s, 0);
 }
 
@@ -93,10 +131,7 @@ void new_record() {
   program.account_2[0] = '\0';
   program.kind = 0;
   clear_record_part(PART_DATA, program.deduction_types);
-  put_text(DT_FLAG_361, "Y");
-  put_text(DT_CODE_362, "W");
-  put_text(DT_CODE_363, "00");
-  put_text(DT_CALCULATION, "P");
+  new_deduction_type_record(program.deduction_types);
 }
 
 // Step 3: the kind; kinds 1 to 3 go on with the first account.
@@ -104,7 +139,7 @@ int16_t enter_kind(StepWalk& walk) {
   if (enter_screen(SCR_KIND, 0, &walk.state) == STEP_BACK) return STEP_BACK;
   const auto kind = static_cast<uint8_t>(program.kind);
   field_put(PART_DATA, DT_KIND, &kind, program.deduction_types);
-  if (kind < 1 || kind > kLastSimpleKind) return STEP_FORWARD;
+  if (kind_needs_more(kind)) return STEP_FORWARD;
   walk.target = 6;
   walk.state = 0;
   return STEP_JUMP;
@@ -113,34 +148,31 @@ int16_t enter_kind(StepWalk& walk) {
 // Step 4: the plan number, which an insurance cannot do without.
 int16_t enter_plan(StepWalk& walk) {
   if (enter_screen(SCR_PLAN, 0, &walk.state) == STEP_BACK) return STEP_BACK;
-  uint8_t kind = 0, plan = 0;
-  field_get(PART_DATA, DT_KIND, &kind, program.deduction_types);
-  field_get(PART_DATA, DT_FLAG_331, &plan, program.deduction_types);
-  if (kind != kInsurance || plan != 0) return STEP_FORWARD;
-  show_message(0, MSG_INVALID_ENTRY, "");
+  const int16_t refused = plan_refused(program.deduction_types);
+  if (refused == 0) return STEP_FORWARD;
+  show_message(0, refused, "");
   walk.state = 0;
   return STEP_AGAIN;
 }
 
 // Steps 6 and 7: an account, checked in the ledger when the company has one; a refused
 // account is entered again from `again_state`. The first account is checked even blank.
-int16_t enter_account(StepWalk& walk, int16_t screen, char* account, int16_t field,
-                      bool check_blank, int16_t again_state) {
+int16_t enter_account(StepWalk& walk, int16_t screen, char* account, const AccountRule& rule,
+                      int16_t again_state) {
   if (enter_screen(screen, 0, &walk.state) == STEP_BACK) return STEP_BACK;
-  if (check_ledger_account(program.ledger, account, kAccountLength, kAccountLength,
-                           check_blank) != 0) {
+  if (check_account(program.ledger, account, rule) != 0) {
     walk.state = again_state;
     return STEP_AGAIN;
   }
   show_fields(screen, 0);
-  put_text(field, account);
+  put_text(rule.field, account);
   return STEP_FORWARD;
 }
 int16_t enter_account_1(StepWalk& walk) {
-  return enter_account(walk, SCR_ACCOUNT_1, program.account_1, DT_ACCOUNT_1, true, -2);
+  return enter_account(walk, SCR_ACCOUNT_1, program.account_1, kAccounts[0], -2);
 }
 int16_t enter_account_2(StepWalk& walk) {
-  return enter_account(walk, SCR_ACCOUNT_2, program.account_2, DT_ACCOUNT_2, false, 0);
+  return enter_account(walk, SCR_ACCOUNT_2, program.account_2, kAccounts[1], 0);
 }
 
 // Step 8: the rates, after a word that the second account is blank (the ledger then books
@@ -168,7 +200,7 @@ const Step kSteps[] = {
 
 // After the confirmation: the accounts into the record; a blank flag 361 is taken as "N".
 void store_record() {
-  default_blank(DT_FLAG_361, "N");
+  default_blank(DT_FLAG_361, "N", program.deduction_types);
   put_text(DT_ACCOUNT_1, program.account_1);
   put_text(DT_ACCOUNT_2, program.account_2);
 }
@@ -200,7 +232,56 @@ void bind_variables() {
   bind_value('S', SCR_ACCOUNT_2, 2, program.account_2);
 }
 
+// The rules qpay-admin import applies to a deduction type (payroll/record_rules.h).
+
+void kind_text(int16_t handle, char* text) {
+  uint8_t kind = 0;
+  field_get(PART_DATA, DT_KIND, &kind, handle);
+  format_string(text, 12, "%d", kind);
+}
+constexpr VariableField kVariableRules[] = {{DT_KIND, SCR_KIND, 1, kind_text}};
+
+bool entered_on(int16_t screen, int16_t handle) {
+  uint8_t kind = 0;
+  field_get(PART_DATA, DT_KIND, &kind, handle);
+  return (screen != SCR_PLAN && screen != SCR_CALCULATION) || kind_needs_more(kind);
+}
+
+// The plan number of an insurance, and the accounts in the ledger (padded as the program
+// pads them); a blank second account is worth a warning.
+int16_t check_deduction_type(int16_t handle, const LedgerLink& ledger, int16_t* field,
+                             void (*warn)(int16_t, int16_t)) {
+  if (const int16_t refused = plan_refused(handle)) {
+    *field = DT_FLAG_331;
+    return refused;
+  }
+  for (const AccountRule& rule : kAccounts) {
+    char account[kAccountLength + 1] = {};
+    field_get(PART_DATA, rule.field, account, handle);
+    *field = rule.field;
+    if (const int16_t refused = check_account(ledger, account, rule)) return refused;
+    field_put(PART_DATA, rule.field, account, handle);
+  }
+  char account[kAccountLength + 1] = {};
+  field_get(PART_DATA, DT_ACCOUNT_2, account, handle);
+  if (ledger_linked(ledger) && std::strspn(account, " ") == std::strlen(account))
+    warn(MSG_ACCOUNT_2_BLANK, DT_ACCOUNT_2);
+  return 0;
+}
+
+const RecordRules kRules = {.program = 3,
+                            .file = FILE_DEDUCTION_TYPES,
+                            .ledger = true,
+                            .entered_on = entered_on,
+                            .variables = kVariableRules,
+                            .variable_count = static_cast<int16_t>(std::size(kVariableRules)),
+                            .new_record = new_deduction_type_record,
+                            .check = check_deduction_type,
+                            .before_write = shown_defaults};
+
 }  // namespace
+
+const RecordRules& deduction_type_rules() { return kRules; }
 
 void deduction_type_maintenance() {
   program = DeductionTypeProgram{};

@@ -5,13 +5,16 @@
 
 #include <cstring>
 
+#include <array>
 #include <iterator>
+#include <utility>
 
 #include "core/app_state.h"
 #include "core/format.h"
 #include "core/show_message.h"
 #include "payroll/hours.h"
 #include "payroll/numbered_file.h"
+#include "payroll/record_rules.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/record_file.h"
@@ -33,6 +36,47 @@ constexpr int16_t kHourFields[3] = {PT_HOURS_1, PT_HOURS_2, PT_HOURS_3};
 constexpr int16_t kHourWidth = 13;
 
 enum Message : int16_t { MSG_DEDUCTION_TWICE = 177, MSG_BOTH_FLAGS = 182 };
+
+// The rules of a pay type the program's steps and qpay-admin import share.
+
+// A pay type cannot be paid per hour and a tips pay type at once: 0 or 182.
+char flag_of(int16_t field, int16_t handle) {
+  char text[2] = {};
+  field_get(PART_DATA, field, text, handle);
+  return text[0];
+}
+int16_t flags_refused(int16_t handle) {
+  return flag_of(PT_RATE_FLAG, handle) == 'Y' && flag_of(PT_TIPS_FLAG, handle) == 'Y' ? MSG_BOTH_FLAGS : 0;
+}
+
+// Whether deduction entry `row` (1..16) repeats an earlier row's.
+bool entered_before(const int16_t* deductions, int16_t row, int16_t value) {
+  for (int16_t earlier = 1; earlier < row; ++earlier)
+    if (deductions[earlier - 1] == value) return true;
+  return false;
+}
+
+// The deduction rows accept 0 up to the capacity of the deduction type file.
+void set_deduction_limits(int16_t deduction_types) {
+  char high[12];
+  format_string(high, "%ld", static_cast<long>(read_capacity(deduction_types)));
+  set_field_limits(SCR_DEDUCTIONS, 1, "0", high);
+}
+
+// What a new pay type starts with in the record area.
+void new_pay_type_record(int16_t handle) {
+  const uint8_t one = 1;
+  field_put(PART_DATA, PT_ADDED_1, &one, handle);
+  field_put(PART_DATA, PT_ADDED_2, &one, handle);
+  field_put(PART_DATA, PT_QUESTION_ANSWER, "N", handle);
+}
+
+// The kind code holds the kind and, 5 higher, the mandatory flag.
+void split_kind(uint8_t code, double* kind, char* mandatory) {
+  const bool is_mandatory = code >= kMandatoryKindOffset;
+  *kind = is_mandatory ? code - kMandatoryKindOffset : code;
+  std::strcpy(mandatory, is_mandatory ? "Y" : "N");
+}
 
 struct PayTypeProgram {
   int16_t pay_types = -1;
@@ -60,17 +104,11 @@ void clear_screens() {
   for (int16_t row = 1; row <= kPayTypeDeductions; ++row) clear_fields(SCR_DEDUCTIONS, row);
 }
 
-char flag_of(int16_t field) {
-  char text[2] = {};
-  field_get(PART_DATA, field, text, program.pay_types);
-  return text[0];
-}
-
 // The question of screen 5 follows the tips flag; its "(Y/N)" comes with the label.
 void show_question() {
   clear_fields(SCR_LABEL, 0);
   std::strcpy(program.question,
-              flag_of(PT_TIPS_FLAG) == 'Y' ? "Tips To Be Paid" : "Is Rate Per Hour");
+              flag_of(PT_TIPS_FLAG, program.pay_types) == 'Y' ? "Tips To Be Paid" : "Is Rate Per Hour");
   show_fields(SCR_LABEL, 0);
   paint_screen(SCR_QUESTION);
 }
@@ -89,9 +127,7 @@ void display_record() {
   }
   uint8_t code = 0;
   field_get(PART_DATA, PT_KIND, &code, h);
-  const bool mandatory = code >= kMandatoryKindOffset;
-  program.kind = mandatory ? code - kMandatoryKindOffset : code;
-  std::strcpy(program.mandatory, mandatory ? "Y" : "N");
+  split_kind(code, &program.kind, program.mandatory);
   for (int k = 1; k <= kPayTypeDeductions; ++k)
     field_get(PART_DATA, pay_type_deduction_field(k), &program.deductions[k - 1], h);
   for (int16_t s = SCR_KEY; s <= SCR_LAST; ++s) show_fields(s, 0);
@@ -101,10 +137,7 @@ void display_record() {
 
 void new_record() {
   clear_record_part(PART_DATA, program.pay_types);
-  const uint8_t one = 1;
-  field_put(PART_DATA, PT_ADDED_1, &one, program.pay_types);
-  field_put(PART_DATA, PT_ADDED_2, &one, program.pay_types);
-  field_put(PART_DATA, PT_QUESTION_ANSWER, "N", program.pay_types);
+  new_pay_type_record(program.pay_types);
   for (int k = 0; k < 3; ++k) {
     program.hours[k] = 0;
     program.hours_text[k][0] = '\0';
@@ -134,10 +167,7 @@ int16_t enter_deductions(int16_t row, int16_t* resume_row) {
     }
     const int16_t value = static_cast<int16_t>(program.deduction_entry);
     if (value == 0) break;
-    bool twice = false;
-    for (int16_t earlier = 1; earlier < row; ++earlier)
-      twice = twice || program.deductions[earlier - 1] == value;
-    if (twice) {
+    if (entered_before(program.deductions, row, value)) {
       show_message(0, MSG_DEDUCTION_TWICE, "");
       program.deductions[row - 1] = 0;
       continue;
@@ -163,8 +193,8 @@ int16_t enter_hour_step(StepWalk& walk) {
 // Step 3: the flags, which may not both be Y; the question below follows the tips flag.
 int16_t enter_flags(StepWalk& walk) {
   if (enter_screen(SCR_FLAGS, 0, &walk.state) == STEP_BACK) return STEP_BACK;
-  if (flag_of(PT_RATE_FLAG) == 'Y' && flag_of(PT_TIPS_FLAG) == 'Y') {
-    show_message(0, MSG_BOTH_FLAGS, "");
+  if (const int16_t refused = flags_refused(program.pay_types)) {
+    show_message(0, refused, "");
     walk.state = -2;
     return STEP_AGAIN;
   }
@@ -233,9 +263,7 @@ void open_files() {
   FileListEntry consulted[] = {{FILE_DEDUCTION_TYPES, 1, 0, &deduction_types},
                                {0, 0, 0, nullptr}};
   open_file_list(app.application_code, app.company_number, consulted);
-  char high[12];
-  format_string(high, "%ld", static_cast<long>(read_capacity(deduction_types)));
-  set_field_limits(SCR_DEDUCTIONS, 1, "0", high);
+  set_deduction_limits(deduction_types);
   close_file_list(consulted);
 }
 
@@ -249,7 +277,79 @@ void bind_variables() {
   for (int k = 0; k < 3; ++k) bind_value('S', kHourScreens[k], 1, program.hours_text[k]);
 }
 
+// The rules qpay-admin import applies to a pay type (payroll/record_rules.h).
+
+void deduction_text(int16_t handle, int16_t field, char* text) {
+  int16_t entry = 0;
+  field_get(PART_DATA, field, &entry, handle);
+  format_string(text, 12, "%d", entry);
+}
+template <int k>
+void deduction_entry_text(int16_t handle, char* text) {
+  deduction_text(handle, pay_type_deduction_field(k), text);
+}
+void kind_text(int16_t handle, char* text) {
+  uint8_t code = 0;
+  double kind = 0;
+  char mandatory[2];
+  field_get(PART_DATA, PT_KIND, &code, handle);
+  split_kind(code, &kind, mandatory);
+  format_string(text, 12, "%d", static_cast<int>(kind));
+}
+void mandatory_text(int16_t handle, char* text) {
+  uint8_t code = 0;
+  double kind = 0;
+  field_get(PART_DATA, PT_KIND, &code, handle);
+  split_kind(code, &kind, text);
+}
+
+constexpr HourField kHourRules[3] = {{PT_HOURS_1, kHourWidth}, {PT_HOURS_2, kHourWidth}, {PT_HOURS_3, kHourWidth}};
+
+template <int... k>
+constexpr std::array<VariableField, sizeof...(k) + 2> variable_rules(std::integer_sequence<int, k...>) {
+  return {{{pay_type_deduction_field(k + 1), SCR_DEDUCTIONS, 1, deduction_entry_text<k + 1>}...,
+           {PT_KIND, SCR_KIND, 1, kind_text},
+           {PT_KIND, SCR_KIND, 2, mandatory_text}}};
+}
+constexpr auto kVariableRules = variable_rules(std::make_integer_sequence<int, kPayTypeDeductions>());
+
+void import_limits(int16_t (*handle_of)(int16_t)) { set_deduction_limits(handle_of(FILE_DEDUCTION_TYPES)); }
+
+// The flags, and the deduction list: no type twice, nothing behind the 0 that ends it.
+int16_t check_pay_type(int16_t handle, const LedgerLink&, int16_t* field, void (*)(int16_t, int16_t)) {
+  if (const int16_t refused = flags_refused(handle)) {
+    *field = PT_TIPS_FLAG;
+    return refused;
+  }
+  int16_t deductions[kPayTypeDeductions] = {};
+  bool ended = false;
+  for (int16_t row = 1; row <= kPayTypeDeductions; ++row) {
+    *field = pay_type_deduction_field(row);
+    field_get(PART_DATA, *field, &deductions[row - 1], handle);
+    const int16_t value = deductions[row - 1];
+    if (value != 0 && ended) return MSG_INVALID_ENTRY;
+    if (value != 0 && entered_before(deductions, row, value)) return MSG_DEDUCTION_TWICE;
+    ended = ended || value == 0;
+  }
+  return 0;
+}
+
+constexpr int16_t kConsulted[] = {FILE_DEDUCTION_TYPES, 0};
+
+const RecordRules kRules = {.program = 1,
+                            .file = FILE_PAY_TYPES,
+                            .consults = kConsulted,
+                            .set_limits = import_limits,
+                            .hours = kHourRules,
+                            .hour_count = 3,
+                            .variables = kVariableRules.data(),
+                            .variable_count = static_cast<int16_t>(kVariableRules.size()),
+                            .new_record = new_pay_type_record,
+                            .check = check_pay_type};
+
 }  // namespace
+
+const RecordRules& pay_type_rules() { return kRules; }
 
 void pay_type_maintenance() {
   program = PayTypeProgram{};

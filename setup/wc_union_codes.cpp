@@ -13,6 +13,7 @@
 #include "payroll/action_bar.h"
 #include "payroll/hours.h"
 #include "payroll/keyed_file.h"
+#include "payroll/record_rules.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "screen/screen_format.h"
@@ -121,20 +122,36 @@ void display_record() {
   }
 }
 
-// A new code starts with its hour values at 0 and, for workers' compensation, the overtime
-// premium excluded from the wages, as the rating rules usually have it.
-void new_code() {
-  for (double& value : program.hours) value = 0;
-  if (program.kind == KIND_WC) field_put(PART_DATA, WU_OVERTIME_PREMIUM, "E", program.codes);
+// The kind of the code in area 2.
+Kind kind_of(int16_t handle) {
+  char code[8] = {};
+  field_get(PART_DATA, WU_CODE, code, handle);
+  return union_key(code) ? KIND_UNION : KIND_WC;
 }
 
-// The values into the record; a union is marked as one, which the employee file asks of the
-// unions its employees name.
+// A new workers' compensation code has the overtime premium excluded from the wages, as the
+// rating rules usually have it.
+void new_code_record(int16_t handle) {
+  if (kind_of(handle) == KIND_WC) field_put(PART_DATA, WU_OVERTIME_PREMIUM, "E", handle);
+}
+
+// A union is marked as one, which the employee file asks of the unions its employees name.
+void mark_kind(int16_t handle) {
+  const uint8_t mark = kind_of(handle) == KIND_UNION ? 1 : 0;
+  field_put(PART_DATA, WU_UNION_MARK, &mark, handle);
+}
+
+// A new code starts with its hour values at 0.
+void new_code() {
+  for (double& value : program.hours) value = 0;
+  new_code_record(program.codes);
+}
+
+// The values into the record, and its kind's mark.
 void store_code() {
   for (int k = 0; k < 3; ++k)
     field_put(PART_DATA, kHourFields[k], &program.hours[k], program.codes);
-  const uint8_t mark = program.kind == KIND_UNION ? 1 : 0;
-  field_put(PART_DATA, WU_UNION_MARK, &mark, program.codes);
+  mark_kind(program.codes);
 }
 
 bool is_union_kind() { return program.kind == KIND_UNION; }
@@ -196,6 +213,14 @@ void work_on_kind(Kind kind) {
   show_fields(kScreens[KIND_WC].capacity, 0);
 }
 
+// Each kind's deduction type runs from 1 to the capacity of the deduction type file.
+void set_deduction_type_limits(int32_t capacity) {
+  char high[12];
+  format_string(high, "%ld", static_cast<long>(capacity));
+  for (const KindScreens& s : kScreens)
+    set_field_limits(s.deduction_type, kDeductionTypeLimits, "1", high);
+}
+
 void open_files() {
   static FileListEntry files[] = {{FILE_DEDUCTION_TYPES, 1, 0, &program.deduction_types},
                                   {FILE_WC_UNION, 0, 0, &program.codes},
@@ -204,10 +229,7 @@ void open_files() {
   open_file_list(app.application_code, app.company_number, files);
   const int32_t capacity = read_capacity(program.deduction_types);
   format_capacity(program.capacity_text, capacity);
-  char high[12];
-  format_string(high, "%ld", static_cast<long>(capacity));
-  for (const KindScreens& s : kScreens)
-    set_field_limits(s.deduction_type, kDeductionTypeLimits, "1", high);
+  set_deduction_type_limits(capacity);
   program.file = keyed_file(program.codes, program.index, program.deduction_types, WU_CODE,
                             program.key_text, clear_screens, display_record);
 }
@@ -220,7 +242,54 @@ void bind_variables() {
   }
 }
 
+// The rules qpay-admin import applies to a code (payroll/record_rules.h).
+
+void import_limits(int16_t (*handle_of)(int16_t)) {
+  set_deduction_type_limits(read_capacity(handle_of(FILE_DEDUCTION_TYPES)));
+}
+
+// The screens of the record's kind.
+bool entered_on(int16_t screen, int16_t handle) {
+  const KindScreens& s = kScreens[kind_of(handle)];
+  if (screen == s.capacity || screen == s.key || screen == s.deduction_type || screen == s.text ||
+      screen == s.heading)
+    return true;
+  for (int k = 0; k < 3; ++k)
+    if (screen == s.value[k] || screen == s.after[k] || (s.extra[k] != 0 && screen == s.extra[k])) return true;
+  return false;
+}
+
+// A union code is the mark and its number, 1..255 in three digits; any other code is a
+// workers' compensation code, which may not begin with the mark.
+int16_t code_refused(const char* code) {
+  if (!union_key(code)) return 0;
+  char canonical[8] = {};
+  bool whole = false;
+  if (union_code(code + kMarkLength, false, canonical, &whole) != 0) return MSG_INVALID_ENTRY;
+  char stored[8] = {};
+  format_string(stored, 7, "%-6.6s", code);
+  return std::strcmp(canonical, stored) == 0 ? 0 : MSG_INVALID_ENTRY;
+}
+
+constexpr HourField kHourRules[3] = {{WU_HOURS_1, kHourWidth}, {WU_HOURS_2, kHourWidth}, {WU_HOURS_3, kHourWidth}};
+
+constexpr int16_t kConsulted[] = {FILE_DEDUCTION_TYPES, 0};
+
+const RecordRules kRules = {.program = 5,
+                            .file = FILE_WC_UNION,
+                            .serial_file = FILE_DEDUCTION_TYPES,
+                            .consults = kConsulted,
+                            .set_limits = import_limits,
+                            .entered_on = entered_on,
+                            .hours = kHourRules,
+                            .hour_count = 3,
+                            .check_code = code_refused,
+                            .new_record = new_code_record,
+                            .before_write = mark_kind};
+
 }  // namespace
+
+const RecordRules& wc_union_rules() { return kRules; }
 
 void wc_union_maintenance() {
   program = CodeProgram{};
