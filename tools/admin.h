@@ -68,3 +68,5 @@ int command_dump(Args args);
 int command_check(Args args);
 int command_reindex(Args args);
 int command_compile(Args args);
+int command_export(Args args);
+int command_import(Args args);

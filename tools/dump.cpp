@@ -59,15 +59,6 @@ std::vector<std::string> sorted_records(const std::vector<std::string>& all) {
 }
 
 
-std::string real_text(double v) {
-  char b[40];
-  std::snprintf(b, sizeof b, "%.4f", v);
-  std::string s = b;
-  s.erase(s.find_last_not_of('0') + 1);
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
-
 // One field's stored bytes in source notation.
 std::string field_text(const FieldDef& d, const char* p) {
   switch (d.type) {

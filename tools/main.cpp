@@ -33,7 +33,7 @@ const Command kCommands[] = {
     {"init", command_init},       {"station", command_station}, {"printer", command_printer},
     {"layout", command_layout},   {"company", command_company}, {"path", command_path},
     {"dump", command_dump},       {"check", command_check},     {"reindex", command_reindex},
-    {"compile", command_compile},
+    {"compile", command_compile}, {"export", command_export},   {"import", command_import},
 };
 
 }  // namespace

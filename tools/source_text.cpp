@@ -2,6 +2,7 @@
 #include "tools/source_text.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -238,4 +239,13 @@ std::string hex_bytes(const std::string& bytes) {
     out += digits[c & 15];
   }
   return out;
+}
+
+std::string real_text(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  std::string s = text;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
 }

@@ -53,3 +53,5 @@ const std::string& word(const SourceLine& at, size_t index);
 std::string quote_bytes(const std::string& bytes);
 // Bytes as upper-case hexadecimal digits, two per byte (dumps of records without notation).
 std::string hex_bytes(const std::string& bytes);
+// A real as the sources write one: to at most 4 decimals, without trailing zeros ("-0" is 0).
+std::string real_text(double value);

@@ -1,0 +1,188 @@
+// qpay-admin export and import on the demo company: a round trip into a fresh company gives
+// the same text, a refused row (a rule of the program, a character the files lack, a row
+// twice) is named with its line and column and nothing is written, a file imported again
+// finds its rows on file, and the files stay consistent after each.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "tests/unit/admin/admin_fixture.h"
+
+namespace {
+
+// The files whose program's rules the import applies, in the order their references need
+// (a deduction type names a deduction table, a pay type deduction types, a code a deduction
+// type, a cost center's lines pay types and codes, an employee all of them).
+const char* const kImportable[] = {"05", "09"};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Replaces the cell `column` (0-based) of line `line` (0-based) of simple CSV text, whose
+// cells hold no quoted commas.
+std::string with_cell(const std::string& text, size_t line, size_t column, const std::string& value) {
+  std::vector<std::string> lines = lines_of(text);
+  std::vector<std::string> cells;
+  std::istringstream in(lines.at(line));
+  for (std::string c; std::getline(in, c, ',');) cells.push_back(c);
+  cells.at(column) = value;
+  std::string joined;
+  for (size_t i = 0; i < cells.size(); ++i) joined += (i ? "," : "") + cells[i];
+  lines[line] = joined;
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+class CsvImport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = temp_dir();
+    ASSERT_EQ(run_admin("init " + root_ + "/base --demo"), 0);
+    ASSERT_EQ(run_admin("company add 02 Fresh --dir " + root_ + "/base"), 0);
+  }
+  static void TearDownTestSuite() { remove_tree(root_); }
+  void SetUp() override {
+    inst_ = root_ + "/case" + std::to_string(++cases_);
+    copy_installation(root_ + "/base", inst_);
+  }
+  void TearDown() override {
+    std::string out;
+    EXPECT_EQ(run_admin("check --dir " + inst_, &out), 0) << out;
+  }
+  // The export of a file of a company.
+  std::string exported(const std::string& file, const std::string& company = "01") {
+    const std::string path = inst_ + "/export.csv";
+    std::string out;
+    EXPECT_EQ(run_admin("export " + file + " --company " + company + " -o " + path + " --dir " + inst_, &out), 0) << out;
+    return read_file(path);
+  }
+  // Imports `text` into a file of a company; gives the exit status, the tool's report in *out.
+  int import(const std::string& file, const std::string& company, const std::string& text, std::string* out,
+             const std::string& options = "") {
+    const std::string path = inst_ + "/in.csv";
+    write_file(path, text);
+    return run_admin("import " + file + " --company " + company + " " + path + " --dir " + inst_ + " " + options, out);
+  }
+  static std::string root_;
+  static int cases_;
+  std::string inst_;
+};
+std::string CsvImport::root_;
+int CsvImport::cases_ = 0;
+
+TEST_F(CsvImport, TheDemoCompanyGoesIntoAFreshCompanyAndComesBackTheSame) {
+  for (const char* file : kImportable) {
+    const std::string text = exported(file);
+    ASSERT_GT(lines_of(text).size(), 1u) << file;
+    std::string out;
+    ASSERT_EQ(import(file, "02", text, &out), 0) << file << ": " << out;
+    EXPECT_NE(out.find(std::to_string(lines_of(text).size() - 1) + " added"), std::string::npos) << out;
+    EXPECT_EQ(exported(file, "02"), text) << file;
+  }
+}
+
+TEST_F(CsvImport, OneRefusedRowAmongGoodOnesWritesNothing) {
+  const std::string text = exported("05");
+  struct Case {
+    const char* what;
+    size_t line, column;   // 0-based, of the exported text
+    std::string value;
+    std::string report;    // what the tool says of the row
+  } cases[] = {
+      {"a Y/N flag", 3, 3, "X", "in.csv:4: column 4 (114 Y/N: paid per hour): Invalid entry. (message 62); one of Y, N"},
+      {"paid per hour and tips at once", 2, 5, "Y",
+       "in.csv:3: column 6 (116 Y/N: tips pay type): Cannot be paid per hour and a tips pay type at once. (message 182)"},
+      {"a deduction type twice", 5, 11, "1", "in.csv:6: column 12 (122 deduction type 2): Already entered. (message 177)"},
+      {"a kind beyond 4", 7, 44, "12", "in.csv:8: column 45 (358 kind: 0 regular .. 4 other 2, plus 5 when mandatory): Invalid entry. (message 62); from 0 to 4"},
+      {"an hour quantity", 1, 26, "7:30", "in.csv:2: column 27 (131 default hours, group 1): Invalid entry. (message 62); hours, as 7.5"},
+      {"a number beyond the capacity", 4, 0, "100", "in.csv:5: column 1 (number): Invalid entry. (message 62); a number from 1 to 99"},
+      {"a character the files lack", 6, 1, "Bonus \xE2\x82\xAC", "in.csv:7: column 2 (112 description): Invalid entry. (message 62); the character \"\xE2\x82\xAC\" (U+20AC) is not in the files' code page (CP437)"},
+      {"a number twice", 9, 0, "2", "in.csv:10: column 1 (number): Already entered. (message 177); line 3 has the same key"},
+  };
+  for (const Case& c : cases) {
+    for (const char* company : {"01", "02"}) {
+      std::string out;
+      EXPECT_EQ(import("05", company, with_cell(text, c.line, c.column, c.value), &out), 1) << c.what;
+      EXPECT_NE(out.find(c.report + "\n"), std::string::npos) << c.what << ":\n" << out;
+      EXPECT_NE(out.find("in.csv: 1 refused; nothing was written"), std::string::npos) << c.what << ":\n" << out;
+    }
+  }
+  EXPECT_EQ(exported("05"), text);
+  EXPECT_EQ(lines_of(exported("05", "02")).size(), 1u);
+}
+
+TEST_F(CsvImport, AFileImportedAgainFindsItsRowsOnFile) {
+  const std::string text = exported("05");
+  const std::string changed = with_cell(with_cell(text, 2, 8, "23.75"), 13, 1, "M\xC3\xBCller Premium");
+  std::string out;
+  ASSERT_EQ(import("05", "01", changed, &out, "--dry-run"), 0) << out;
+  EXPECT_NE(out.find("in.csv: 13 records: 0 to add, 2 to change, 11 on file already (dry run: nothing written)"),
+            std::string::npos) << out;
+  EXPECT_EQ(exported("05"), text);
+  ASSERT_EQ(import("05", "01", changed, &out), 0) << out;
+  EXPECT_NE(out.find("in.csv: 13 records: 0 added, 2 changed, 11 on file already"), std::string::npos) << out;
+  EXPECT_EQ(exported("05"), changed);
+  ASSERT_EQ(import("05", "01", changed, &out), 0) << out;
+  EXPECT_NE(out.find("0 added, 0 changed, 13 on file already"), std::string::npos) << out;
+}
+
+TEST_F(CsvImport, TheHeaderNamesTheColumnsByTheirFieldNumbers) {
+  std::string out;
+  // Columns in any order, a description of one's own, the others as a new record has them.
+  ASSERT_EQ(import("05", "02", "112 Name,number,118,114,115,116 tips\nNight Shift,7,17.5,Y,Y,N\n", &out), 0) << out;
+  const std::vector<std::string> rows = lines_of(exported("05", "02"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].substr(0, 33), "7,Night Shift,,Y,Y,N,N,,17.5,0,0,");
+  struct Case {
+    std::string text, report;
+  } cases[] = {
+      {"number,112,999 nothing\n1,x,2\n", "in.csv:1: column 3: \"999 nothing\" is no column of file pay-types"},
+      {"number,112,112\n1,x,y\n", "in.csv:1: column 3: \"112\" is a column twice"},
+      {"112 description\nx\n", "in.csv:1: the key column \"number\" is missing"},
+      {"number,112,114,116\n1,x,Y,N\n",
+       "in.csv:2: Invalid entry. (message 62); \"115 Y/N: taxable\", which the file has no column for: one of Y, N"},
+      {"number,112\n1,\"open\n", "in.csv:2: a quoted value is not closed, or text follows its closing quote"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(import("05", "02", c.text, &out), 1) << c.text;
+    EXPECT_NE(out.find(c.report), std::string::npos) << c.text << ":\n" << out;
+  }
+}
+
+TEST_F(CsvImport, CodesFollowTheProgramsForms) {
+  const std::string header = lines_of(exported("09")).at(0) + "\n";
+  std::string out;
+  const std::string union_values = ",0,40,40,100,5,1,0,,,,0,0,0,0\n";
+  EXPECT_EQ(import("09", "01", header + "~~~7,Local 7" + union_values + "8810,Again,0.25,40,40,60,9,0,0.95,OH,E,WC-220417,0,0,0,0\n" +
+                                   "~~~~,Tildes" + union_values + "~~~007,Local 7" + union_values + "~~~007,Again" + union_values,
+                   &out),
+            1);
+  for (const char* report : {"in.csv:2: column 1 (241 code (unions ~~~nnn )): Invalid entry. (message 62)\n",
+                             "in.csv:4: column 1 (241 code (unions ~~~nnn )): Invalid entry. (message 62)\n",
+                             "in.csv:6: column 1 (241 code (unions ~~~nnn )): Already entered. (message 177); line 5 has the same key\n"})
+    EXPECT_NE(out.find(report), std::string::npos) << report << out;
+  // Code 8810 is on file: a change, which only the rows above keep from being written.
+  EXPECT_EQ(out.find("in.csv:3"), std::string::npos) << out;
+  EXPECT_EQ(exported("09").find("Local 7"), std::string::npos);
+}
+
+}  // namespace

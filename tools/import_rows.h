@@ -1,0 +1,56 @@
+// The rows of a CSV file for qpay-admin import, read against the file's CSV form and checked
+// by the rules of the file's program (payroll/record_rules.h): each row becomes the record it
+// stands for, built in the record area exactly as the program builds one, and is found to add
+// a record, to change one on file, or to be on file already. Nothing here locks or writes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/csv_company.h"
+#include "tools/csv_text.h"
+
+// A refused row (or a warning): its line, its column (1 = first; 0 for the row, or for a
+// field the row has no column for), the message and what it refers to.
+struct Refusal {
+  int line = 0;
+  int column = 0;
+  int16_t message = 0;
+  std::string detail;    // what the value must be, or which other row it meets
+};
+
+struct PlannedRecord {
+  enum Action { ON_FILE, ADD, CHANGE };
+  size_t row = 0;             // in ImportPlan::rows
+  Action action = ON_FILE;
+  int32_t record = 0;         // a numbered file's number; the record on file of a change
+  std::string code;           // a keyed file's code, as the key field holds it
+  std::string on_file;        // a change: the record's bytes as they were read
+};
+
+struct ImportPlan {
+  CsvCompany& company;
+  std::string name;                   // the CSV file's name, in reports
+  std::vector<CsvRow> rows;           // rows[0] is the header
+  std::vector<int> columns;           // of each header cell: its column of the form
+  std::vector<int> cells;             // of each column of the form: its header cell, or -1
+  std::vector<PlannedRecord> records; // one per record row, in row order
+  std::vector<Refusal> refusals;
+  std::vector<Refusal> warnings;
+  explicit ImportPlan(CsvCompany& c) : company(c) {}
+  // The header cell (0-based) of a form column; -1 when the CSV has none.
+  int cell_of(int form_column) const;
+  void refuse(size_t row, int form_column, int16_t message, const std::string& detail = "");
+};
+
+// Maps the header row's cells to the form's columns. Gives false after refusing line 1 (an
+// unknown or repeated column, a missing key column).
+bool read_header(ImportPlan& plan);
+// Checks every row and plans its record: refusals are collected, no row is left out.
+void plan_records(ImportPlan& plan);
+// Builds the record of planned row `r` in area 2 anew (from its record on file for a change,
+// read with 'g') as plan_records did: gives 0, or the failure of the read. After the locks
+// are taken, the write builds each record again by this, so that it writes what was checked.
+int16_t build_planned(ImportPlan& plan, const PlannedRecord& r);
+// The record area's bytes of the file.
+std::string record_bytes(int16_t handle);
