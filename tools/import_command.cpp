@@ -67,7 +67,9 @@ std::string message_text(int16_t number, const std::string& name) {
 
 std::string report_line(const ImportPlan& plan, const Refusal& r, const char* kind) {
   std::ostringstream out;
-  out << plan.name << ":" << r.line << ": " << kind;
+  out << plan.name << ":";
+  if (r.line > 0) out << r.line << ":";
+  out << " " << kind;
   if (r.column > 0) {
     const int column = plan.columns[static_cast<size_t>(r.column - 1)];
     out << "column " << r.column;
@@ -151,12 +153,12 @@ bool take_locks(ImportPlan& plan, ImportLocks& locks) {
       const int16_t result = lock_record(n, locks.handle);
       if (result == 0) unlock_record(n, locks.handle);
       if (result == 0) continue;
-      plan.refuse(planned_of(plan, n)->row, 0, result, result == FS_LOCKED ? "a station holds the record" : "");
+      plan.refuse_result(planned_of(plan, n)->row, result);
       named = true;
     }
     // A station that let go meanwhile: the block once more.
     if (!named && locks.lock(block) != 0)
-      plan.refuse(planned_of(plan, block.first)->row, 0, FS_LOCKED, "a station holds the record");
+      plan.refuse_result(planned_of(plan, block.first)->row, FS_LOCKED);
   }
   if (!plan.refusals.empty()) return false;
   if (!adds) return true;
@@ -182,18 +184,18 @@ bool still_as_planned(ImportPlan& plan, KeyedFile& keyed) {
     if (r.action == PlannedRecord::CHANGE) {
       int32_t number = r.record;
       const int16_t result = record_op(PART_DATA, &number, handle, 'g');
-      if (result != 0) plan.refuse(r.row, 0, result);
+      if (result != 0) plan.refuse_result(r.row, result);
       else if (record_bytes(handle) != r.on_file)
-        plan.refuse(r.row, 0, MSG_HELD_ELSEWHERE, "a station changed the record since it was read: import again");
+        plan.refuse(r.row, kWholeRow, MSG_HELD_ELSEWHERE, "a station changed the record since it was read: import again");
     } else if (r.action == PlannedRecord::ADD && c.form.numbered) {
       const int16_t live = record_is_live(r.record, handle);
       if (live != 0)
-        plan.refuse(r.row, 0, live == REC_SLOT_IN_USE ? int16_t{MSG_ALREADY_ON_FILE} : live, "added at another station meanwhile");
+        plan.refuse(r.row, kWholeRow, live == REC_SLOT_IN_USE ? int16_t{MSG_ALREADY_ON_FILE} : live, "added at another station meanwhile");
     } else if (r.action == PlannedRecord::ADD) {
       ++adds;
       const int32_t found = find_exact(keyed, r.code.c_str(), key.data());
-      if (found > 0) plan.refuse(r.row, 0, MSG_CODE_ON_FILE, "added at another station meanwhile");
-      else if (found != IDX_NOT_FOUND) plan.refuse(r.row, 0, static_cast<int16_t>(-found));
+      if (found > 0) plan.refuse(r.row, kWholeRow, MSG_CODE_ON_FILE, "added at another station meanwhile");
+      else if (found != IDX_NOT_FOUND) plan.refuse_result(r.row, static_cast<int16_t>(-found));
     }
   }
   if (adds > 0 && read_record_waiting(PART_HEADER, 0, handle) == 0) {

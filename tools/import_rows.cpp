@@ -426,6 +426,10 @@ void ImportPlan::refuse(size_t row, int form_column, int16_t message, const std:
   refusals.push_back(r);
 }
 
+void ImportPlan::refuse_result(size_t row, int16_t result) {
+  refuse(row, kWholeRow, result, result == FS_LOCKED ? "a station holds the record" : "");
+}
+
 std::string record_bytes(int16_t handle) {
   const OpenFile* file = open_file(handle);
   const FieldDescriptor* first = find_descriptor(PART_DATA, 0, handle);
@@ -508,14 +512,14 @@ void plan_records(ImportPlan& plan) {
       const int16_t live = record_is_live(r.record, handle);
       if (live == REC_SLOT_IN_USE) existing = r.record;
       else if (live != 0) {
-        plan.refuse(row, 0, live);
+        plan.refuse_result(row, live);
         continue;
       }
     } else {
       const int32_t found = find_exact(keyed, r.code.c_str(), key.data());
       if (found > 0) existing = found;
       else if (found != IDX_NOT_FOUND) {
-        plan.refuse(row, 0, static_cast<int16_t>(-found));
+        plan.refuse_result(row, static_cast<int16_t>(-found));
         continue;
       }
     }
@@ -524,21 +528,21 @@ void plan_records(ImportPlan& plan) {
       int32_t number = existing;
       read = record_op(PART_DATA, &number, handle, 'g');
       if (read != 0) {
-        plan.refuse(row, 0, read, read == FS_LOCKED ? "a station holds the record" : "");
+        plan.refuse_result(row, read);
         continue;
       }
       r.on_file = record_bytes(handle);
       r.record = existing;
     }
     if (!build_record(plan, row, existing, r.code, &read, true)) {
-      if (read != 0) plan.refuse(row, 0, read);
+      if (read != 0) plan.refuse_result(row, read);
       continue;
     }
     if (existing == 0) {
       r.action = PlannedRecord::ADD;
       ++adds;
       if (!c.form.numbered && adds > room) {
-        plan.refuse(row, 0, MSG_FILE_FULL, "the file has room for " + std::to_string(room) + " more records");
+        plan.refuse(row, kWholeRow, MSG_FILE_FULL, "the file has room for " + std::to_string(room) + " more records");
         continue;
       }
     } else {

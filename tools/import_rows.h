@@ -19,6 +19,8 @@ struct Refusal {
   std::string detail;    // what the value must be, or which other row it meets
 };
 
+constexpr int kWholeRow = -1;
+
 struct PlannedRecord {
   enum Action { ON_FILE, ADD, CHANGE };
   size_t row = 0;             // in ImportPlan::rows
@@ -40,7 +42,10 @@ struct ImportPlan {
   explicit ImportPlan(CsvCompany& c) : company(c) {}
   // The header cell (0-based) of a form column; -1 when the CSV has none.
   int cell_of(int form_column) const;
+  // Refuses row `row` (of rows) for its form column `form_column` (kWholeRow: the row).
   void refuse(size_t row, int form_column, int16_t message, const std::string& detail = "");
+  // Refuses the row for the result of a record operation on its record.
+  void refuse_result(size_t row, int16_t result);
 };
 
 // Maps the header row's cells to the form's columns. Gives false after refusing line 1 (an
