@@ -50,6 +50,9 @@ struct RecordRules {
   int16_t hour_count = 0;
   const VariableField* variables = nullptr;
   int16_t variable_count = 0;
+  // A file whose records hold brackets (payroll/brackets.h): the screen whose variables 1
+  // and 2 take a bracket's limit and percentage. 0: none.
+  int16_t bracket_screen = 0;
   // The code of a keyed file's record as the Add refuses it: 0 or the message. Null: any
   // code that is not blank.
   int16_t (*check_code)(const char* code) = nullptr;

@@ -15,6 +15,7 @@
 #include "payroll/brackets.h"
 #include "payroll/control_values.h"
 #include "payroll/numbered_file.h"
+#include "payroll/record_rules.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/record_file.h"
@@ -76,17 +77,53 @@ const ProgramIdentity kIdentity = {"Deduction Table", "02.00", 2};
 
 double max_amount() { return payroll_control().max_amount; }
 
-char method() {
+// The rules of a table the program's steps and qpay-admin import share.
+
+char method_of(int16_t handle) {
   char text[2] = {};
-  field_get(PART_DATA, TB_METHOD, text, program.tables);
+  field_get(PART_DATA, TB_METHOD, text, handle);
   return text[0];
 }
 
-int16_t basis(int k) {
+int16_t basis_of(int k, int16_t handle) {
   int16_t value = 0;
-  field_get(PART_DATA, static_cast<int16_t>(TB_BASIS_1 + k), &value, program.tables);
+  field_get(PART_DATA, static_cast<int16_t>(TB_BASIS_1 + k), &value, handle);
   return value;
 }
+
+// A basis runs from -2 (gross limit) to the capacity of the deduction type file.
+void set_basis_limits(int32_t deduction_type_capacity) {
+  char high[12];
+  format_string(high, "%ld", static_cast<long>(deduction_type_capacity));
+  for (int16_t limits : {1, 2}) set_field_limits(SCR_BASES, limits, "-2", high);
+}
+
+// The values and the credit of a basis of 0 are 0. Gives whether basis k was 0, for each.
+constexpr int16_t kBasisScreens[2] = {SCR_BASIS_1_VALUES, SCR_BASIS_2_VALUES};
+void zero_unused_bases(int16_t handle, bool* unused) {
+  constexpr int16_t kValues[2] = {TB_BASIS_1_VALUES, TB_BASIS_2_VALUES};
+  constexpr int16_t kCredits[2] = {TB_BASIS_1_CREDIT, TB_BASIS_2_CREDIT};
+  const double zero = 0;
+  for (int k = 0; k < 2; ++k) {
+    unused[k] = basis_of(k, handle) == 0;
+    if (!unused[k]) continue;
+    for (int16_t f = kValues[k]; f < kValues[k] + 4; ++f) field_put(PART_DATA, f, &zero, handle);
+    field_put(PART_DATA, kCredits[k], &zero, handle);
+  }
+}
+
+// Every new table starts with its percentage applied at 100, its questions answered N and
+// the one bracket that ends it.
+void new_table_record(BracketTable& brackets, int16_t handle) {
+  const double applied = kNewPercentageApplied;
+  field_put(PART_DATA, TB_PERCENTAGE_APPLIED, &applied, handle);
+  for (int16_t question : {TB_ANNUALIZE, TB_ROUND_WHOLE, TB_RESIDENTS_ONLY}) field_put(PART_DATA, question, "N", handle);
+  reset_brackets(brackets, max_amount());
+  store_brackets(brackets, max_amount(), handle);
+}
+
+char method() { return method_of(program.tables); }
+int16_t basis(int k) { return basis_of(k, program.tables); }
 
 // Part 1: its frame, and the record's values in it.
 
@@ -196,12 +233,7 @@ void show_part_3() {
 // and its questions answered N, written from its first part on with the one bracket that
 // ends it.
 void new_record() {
-  const double applied = kNewPercentageApplied;
-  field_put(PART_DATA, TB_PERCENTAGE_APPLIED, &applied, program.tables);
-  for (int16_t question : {TB_ANNUALIZE, TB_ROUND_WHOLE, TB_RESIDENTS_ONLY})
-    field_put(PART_DATA, question, "N", program.tables);
-  reset_brackets(program.brackets, max_amount());
-  store_brackets(program.brackets, max_amount(), program.tables);
+  new_table_record(program.brackets, program.tables);
   program.count = 1;
   display_record();
 }
@@ -210,16 +242,10 @@ void new_record() {
 int16_t enter_bases(StepWalk& walk) {
   const int16_t move = enter_screen_step(SCR_BASES, walk);
   if (move != STEP_FORWARD) return move;
-  constexpr int16_t kValues[2] = {TB_BASIS_1_VALUES, TB_BASIS_2_VALUES};
-  constexpr int16_t kCredits[2] = {TB_BASIS_1_CREDIT, TB_BASIS_2_CREDIT};
-  constexpr int16_t kScreens[2] = {SCR_BASIS_1_VALUES, SCR_BASIS_2_VALUES};
-  const double zero = 0;
-  for (int k = 0; k < 2; ++k) {
-    if (basis(k) != 0) continue;
-    for (int16_t f = kValues[k]; f < kValues[k] + 4; ++f) field_put(PART_DATA, f, &zero, program.tables);
-    field_put(PART_DATA, kCredits[k], &zero, program.tables);
-    show_fields(kScreens[k], 0);
-  }
+  bool unused[2];
+  zero_unused_bases(program.tables, unused);
+  for (int k = 0; k < 2; ++k)
+    if (unused[k]) show_fields(kBasisScreens[k], 0);
   return STEP_FORWARD;
 }
 bool no_basis_1() { return basis(0) == 0; }
@@ -417,9 +443,7 @@ void open_files() {
   const int16_t result = read_payroll_control(program.employees, false);
   if (result != 0) report_record_error(result, program.employees);
   program.deduction_type_capacity = read_capacity(program.deduction_types);
-  char high[12];
-  format_string(high, "%ld", static_cast<long>(program.deduction_type_capacity));
-  for (int16_t limits : {1, 2}) set_field_limits(SCR_BASES, limits, "-2", high);
+  set_basis_limits(program.deduction_type_capacity);
   program.file = numbered_file(program.tables, program.key_text, clear_screens, display_record);
   program.file.view_pages = view_pages;
   format_capacity(program.capacity_text, program.file.capacity);
@@ -435,7 +459,45 @@ void bind_variables() {
   for (int r = 1; r <= kBrackets; ++r) program.numbers[r] = r;
 }
 
+// The rules qpay-admin import applies to a table (payroll/record_rules.h).
+
+void import_limits(int16_t (*handle_of)(int16_t)) { set_basis_limits(read_capacity(handle_of(FILE_DEDUCTION_TYPES))); }
+
+// The screens a table's bases and method pass by.
+bool entered_on(int16_t screen, int16_t handle) {
+  switch (screen) {
+    case SCR_BASIS_1_VALUES: case SCR_BASIS_1_CREDIT: return basis_of(0, handle) != 0;
+    case SCR_BASIS_2_VALUES: case SCR_BASIS_2_CREDIT: return basis_of(1, handle) != 0;
+    case SCR_GRADUATED: return method_of(handle) == kGraduated;
+    case SCR_FLAT: return method_of(handle) == kFlat;
+    default: return true;
+  }
+}
+
+void new_table(int16_t handle) {
+  BracketTable brackets{};
+  new_table_record(brackets, handle);
+}
+
+void zero_bases(int16_t handle) {
+  bool unused[2];
+  zero_unused_bases(handle, unused);
+}
+
+constexpr int16_t kConsulted[] = {FILE_DEDUCTION_TYPES, 0};
+
+const RecordRules kRules = {.program = 2,
+                            .file = FILE_DEDUCTION_TABLES,
+                            .consults = kConsulted,
+                            .set_limits = import_limits,
+                            .entered_on = entered_on,
+                            .bracket_screen = SCR_BRACKETS,
+                            .new_record = new_table,
+                            .before_write = zero_bases};
+
 }  // namespace
+
+const RecordRules& deduction_table_rules() { return kRules; }
 
 void deduction_table_maintenance() {
   program = DeductionTableProgram{};

@@ -16,6 +16,7 @@
 #include "records/file_service.h"
 #include "records/record_file.h"
 #include "screen/screen_format.h"
+#include "setup/deduction_tables.h"
 #include "setup/deduction_types.h"
 #include "setup/pay_types.h"
 #include "setup/wc_union_codes.h"
@@ -49,6 +50,7 @@ bool installation_matches(const CsvCompany& c, std::string& problem) {
 const RecordRules* rules_of_file(int file) {
   switch (file) {
     case FILE_PAY_TYPES: return &pay_type_rules();
+    case FILE_DEDUCTION_TABLES: return &deduction_table_rules();
     case FILE_DEDUCTION_TYPES: return &deduction_type_rules();
     case FILE_WC_UNION: return &wc_union_rules();
     default: return nullptr;

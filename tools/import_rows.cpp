@@ -13,6 +13,7 @@
 
 #include "core/app_state.h"
 #include "core/numbers.h"
+#include "payroll/brackets.h"
 #include "payroll/control_values.h"
 #include "payroll/hours.h"
 #include "payroll/keyed_file.h"
@@ -210,8 +211,10 @@ struct Builder {
     char text[kTextRoom] = {};
     std::string bytes = cell;
     if (f.type == 'T' && !code_page_text(column, cell, std::min<int>(f.width, item->at(kFieldWidth)), bytes)) return;
-    if (f.type == 'J' && !date_of_cell(cell, text)) return refuse(column, MSG_INVALID_ENTRY, "a date, as 2026-03-14");
-    if (f.type != 'J') {
+    // A date field of a screen takes the date whatever the dictionary calls the field.
+    const bool date = f.type == 'J' || item->at(kFieldType) == 'J';
+    if (date && !date_of_cell(cell, text)) return refuse(column, MSG_INVALID_ENTRY, "a date, as 2026-03-14");
+    if (!date) {
       if (bytes.size() >= sizeof text) return refuse(column, MSG_INVALID_ENTRY, "a shorter value");
       std::strcpy(text, bytes.c_str());
     }
@@ -274,11 +277,29 @@ struct Builder {
     }
   }
 
+  // A cell in two passes: first every field by its type, so that the record holds what
+  // decides which screens its fields are entered on; then those entered on a screen
+  // through the screen's field. A field of the program's screens is refused only then.
+  static std::string cell_text(const FieldDef& f, const std::string& raw) {
+    return f.type == 'T' ? raw.substr(0, raw.find_last_not_of(' ') + 1) : trimmed(raw);
+  }
   void put_cell(int form_column, const std::string& raw) {
     const CsvColumn& c = company().form.columns[static_cast<size_t>(form_column)];
     const FieldDef& f = *c.field;
-    const std::string cell = f.type == 'T' ? raw.substr(0, raw.find_last_not_of(' ') + 1) : trimmed(raw);
+    const std::string cell = cell_text(f, raw);
     if (c.hour_width != 0) return put_hours(form_column, f, c.hour_width, cell);
+    if (screens.of_field.count(f.number) == 0) return put_by_type(form_column, f, cell);
+    const bool was_ok = ok;
+    const size_t refused = plan.refusals.size();
+    put_by_type(form_column, f, cell);
+    plan.refusals.resize(refused);
+    ok = was_ok;
+  }
+  void put_cell_on_screen(int form_column, const std::string& raw) {
+    const CsvColumn& c = company().form.columns[static_cast<size_t>(form_column)];
+    const FieldDef& f = *c.field;
+    if (c.hour_width != 0 || screens.of_field.count(f.number) == 0) return;
+    const std::string cell = cell_text(f, raw);
     if (ScreenItem* item = screen_field(f.number)) return put_on_screen(form_column, f, item, cell);
     put_by_type(form_column, f, cell);
   }
@@ -317,11 +338,66 @@ const ScreenFields& screen_fields(const CsvCompany& c) {
   return fields;
 }
 
-// Builds the record of row `row` in area 2: from the record on file (`existing` > 0, read
-// 'g'), else a new one with its key. Gives true when every rule held (refusals collected
-// otherwise); *read the failure of the read.
-bool build_record(ImportPlan& plan, size_t row, int32_t existing, const std::string& code, int16_t* read,
-                  bool report_warnings) {
+// The cell of a row for a form column: "" for a row shorter than the header.
+const std::string& cell_of_row(const ImportPlan& plan, size_t row, int form_column) {
+  static const std::string none;
+  const int cell = plan.cell_of(form_column);
+  const std::vector<std::string>& cells = plan.rows[row].cells;
+  return cell < 0 || static_cast<size_t>(cell) >= cells.size() ? none : cells[static_cast<size_t>(cell)];
+}
+
+// The brackets of the table in area 2 as its bracket rows give them, each limit and
+// percentage through the program's bracket screen: they replace the table's brackets from
+// the first on, and the last of them ends the table (unless all 50 are given).
+void put_brackets(Builder& b, const std::vector<size_t>& rows) {
+  ImportPlan& plan = b.plan;
+  const CsvForm& form = b.company().form;
+  const RecordRules& rules = *b.company().rules;
+  BracketTable table{};
+  read_brackets(table, b.handle);
+  std::map<int, size_t> by_number;   // bracket -> its row
+  for (size_t row : rows) {
+    b.row = row;
+    double number = 0;
+    const std::string& text = cell_of_row(plan, row, form.column(CsvColumn::BRACKET));
+    if (!number_of_cell(trimmed(text), &number) || number != std::floor(number) || number < 1 || number > kBrackets) {
+      b.refuse(form.column(CsvColumn::BRACKET), MSG_INVALID_ENTRY, "a bracket from 1 to " + std::to_string(kBrackets));
+      continue;
+    }
+    const auto [at, fresh] = by_number.emplace(static_cast<int>(number), row);
+    if (!fresh) {
+      b.refuse(form.column(CsvColumn::BRACKET), MSG_ALREADY_ENTERED, "line " + std::to_string(plan.rows[at->second].line) + " has the same bracket");
+      continue;
+    }
+    const CsvColumn::Role roles[2] = {CsvColumn::LIMIT, CsvColumn::PERCENT};
+    double* values[2] = {&table.limit[at->first], &table.percent[at->first]};
+    for (int16_t v = 0; v < 2; ++v) {
+      auto item = b.screens.variables.find({rules.bracket_screen, v + 1});
+      char text_in[kTextRoom] = {};
+      const std::string cell = trimmed(cell_of_row(plan, row, form.column(roles[v])));
+      if (item == b.screens.variables.end() || cell.size() >= sizeof text_in) continue;
+      std::strcpy(text_in, cell.c_str());
+      if (accept_typed(item->second, text_in) != 0) {
+        b.refuse(form.column(roles[v]), MSG_INVALID_ENTRY, rule_words(item->second));
+        continue;
+      }
+      std::memcpy(values[v], item->second->value, sizeof(double));
+    }
+  }
+  if (!b.ok || by_number.empty()) return;
+  const int count = by_number.rbegin()->first;
+  b.row = by_number.rbegin()->second;
+  if (static_cast<size_t>(count) != by_number.size())
+    return b.refuse(form.column(CsvColumn::BRACKET), MSG_INVALID_ENTRY, "brackets numbered from 1 without a gap");
+  if (count < kBrackets && !ends_table(table.limit[count], payroll_control().max_amount))
+    return b.refuse(form.column(CsvColumn::LIMIT), MSG_INVALID_ENTRY, "the last bracket ends the table: its limit is 999999999");
+  store_brackets(table, payroll_control().max_amount, b.handle);
+}
+
+// Builds the record of `r` in area 2: from the record on file for a change (read 'g'), else a
+// new one with its key; then its row's cells and its lines. Gives true when every rule held
+// (refusals collected otherwise); *read the failure of the read.
+bool build_record(ImportPlan& plan, const PlannedRecord& r, int32_t existing, int16_t* read, bool report_warnings) {
   CsvCompany& c = plan.company;
   const int16_t handle = c.handle(c.file);
   *read = 0;
@@ -331,21 +407,26 @@ bool build_record(ImportPlan& plan, size_t row, int32_t existing, const std::str
     if (*read != 0) return false;
   } else {
     clear_record_part(PART_DATA, handle);
-    if (!c.form.numbered) field_put(PART_DATA, static_cast<int16_t>(c.form.key_field), code.c_str(), handle);
+    if (!c.form.numbered) field_put(PART_DATA, static_cast<int16_t>(c.form.key_field), r.code.c_str(), handle);
     if (c.rules->new_record != nullptr) c.rules->new_record(handle);
   }
-  Builder b{plan, screen_fields(c), handle, row};
-  // Every field passes its rules: a column the file lacks stands for the value the record
-  // has (a new record's, or the one on file), as export would write it.
-  const std::vector<std::string>& cells = plan.rows[row].cells;
+  Builder b{plan, screen_fields(c), handle, r.row};
+  // Every field passes its rules: a column the file lacks (or a record without a row of its
+  // own) stands for the value the record has, a new record's or the one on file, as export
+  // would write it.
+  std::vector<std::pair<int, std::string>> cells;
   for (size_t column = 0; column < c.form.columns.size(); ++column) {
     const CsvColumn& col = c.form.columns[column];
     if (col.role != CsvColumn::FIELD || col.file != c.file) continue;
     if (!c.form.numbered && col.field->number == c.form.key_field) continue;
-    const int cell = plan.cell_of(static_cast<int>(column));
-    if (cell < 0) b.put_cell(static_cast<int>(column), field_cell(col, handle));
-    else b.put_cell(static_cast<int>(column), static_cast<size_t>(cell) < cells.size() ? cells[cell] : "");
+    const int at = static_cast<int>(column);
+    cells.emplace_back(at, r.own_row && plan.cell_of(at) >= 0 ? cell_of_row(plan, r.row, at) : field_cell(col, handle));
   }
+  for (const auto& [column, cell] : cells) b.put_cell(column, cell);
+  for (const auto& [column, cell] : cells) b.put_cell_on_screen(column, cell);
+  if (!b.ok) return false;
+  if (c.rules->bracket_screen != 0 && !r.lines.empty()) put_brackets(b, r.lines);
+  b.row = r.row;
   if (!b.ok) return false;
   b.check_variables();
   if (!b.ok) return false;
@@ -478,83 +559,116 @@ bool read_header(ImportPlan& plan) {
   return ok;
 }
 
+namespace {
+
+// The rows of each record: its own row and the rows of its lines, by its key, in the order
+// the records first appear; a row refused on the way (its key, its line kind) is left out.
+std::vector<PlannedRecord> group_rows(ImportPlan& plan, int32_t capacity) {
+  CsvCompany& c = plan.company;
+  const int key_column = c.form.numbered ? c.form.column(CsvColumn::NUMBER) : c.form.column(CsvColumn::FIELD, c.file, c.form.key_field);
+  std::vector<PlannedRecord> records;
+  std::map<std::string, size_t> by_key;
+  for (size_t row = 1; row < plan.rows.size(); ++row) {
+    const std::string kind = trimmed(cell_of_row(plan, row, c.form.column(CsvColumn::LINE)));
+    const CsvLineKind* line = kind.empty() ? nullptr : c.form.line_kind(kind);
+    if (!kind.empty() && line == nullptr) {
+      std::string kinds;
+      for (const CsvLineKind& k : c.form.lines) kinds += (kinds.empty() ? "" : ", ") + k.name;
+      plan.refuse(row, c.form.column(CsvColumn::LINE), MSG_INVALID_ENTRY, "empty, or one of " + kinds);
+      continue;
+    }
+    if (line != nullptr && line->file != 0) {
+      plan.refuse(row, c.form.column(CsvColumn::LINE), 0, "lines of file " + c.form.file->name + " are not imported yet");
+      continue;
+    }
+    PlannedRecord r;
+    if (!row_key(plan, row, capacity, &r.record, &r.code)) continue;
+    const std::string key = c.form.numbered ? std::to_string(r.record) : r.code;
+    auto [at, fresh] = by_key.emplace(key, records.size());
+    if (fresh) {
+      r.row = row;
+      r.own_row = line == nullptr;
+      records.push_back(r);
+    }
+    PlannedRecord& to = records[at->second];
+    if (line != nullptr) {
+      to.lines.push_back(row);
+    } else if (!fresh && to.own_row) {
+      plan.refuse(row, key_column, MSG_ALREADY_ENTERED, "line " + std::to_string(plan.rows[to.row].line) + " has the same key");
+    } else if (!fresh) {
+      to.row = row;
+      to.own_row = true;
+    }
+  }
+  return records;
+}
+
+}  // namespace
+
 void plan_records(ImportPlan& plan) {
   CsvCompany& c = plan.company;
   const int16_t handle = c.handle(c.file);
   const int32_t capacity = header_field(handle, FIELD_CAPACITY);
-  const int line_cell = plan.cell_of(c.form.column(CsvColumn::LINE));
   KeyedFile keyed{};
   if (!c.form.numbered)
     keyed = keyed_file(handle, c.handle(c.form.key_index), c.handle(c.rules->serial_file),
                        static_cast<int16_t>(c.form.key_field), nullptr, nullptr, nullptr);
   std::vector<uint8_t> key(static_cast<size_t>(std::max<int16_t>(keyed.key_buffer, 1)), 0);
-  std::map<std::string, int> seen;   // the line of the row of each key
   int adds = 0;
   const int32_t room = c.form.numbered ? 0 : capacity - header_field(handle, 2);
-  for (size_t row = 1; row < plan.rows.size(); ++row) {
-    const std::vector<std::string>& cells = plan.rows[row].cells;
-    if (line_cell >= 0 && static_cast<size_t>(line_cell) < cells.size() && !trimmed(cells[line_cell]).empty()) {
-      plan.refuse(row, c.form.column(CsvColumn::LINE), 0, "lines of file " + c.form.file->name + " are not imported yet");
-      continue;
-    }
-    PlannedRecord r;
-    r.row = row;
-    if (!row_key(plan, row, capacity, &r.record, &r.code)) continue;
-    const std::string identity = c.form.numbered ? std::to_string(r.record) : r.code;
-    auto [at, fresh] = seen.emplace(identity, plan.rows[row].line);
-    if (!fresh) {
-      const int key_column = c.form.numbered ? c.form.column(CsvColumn::NUMBER) : c.form.column(CsvColumn::FIELD, c.file, c.form.key_field);
-      plan.refuse(row, key_column, MSG_ALREADY_ENTERED, "line " + std::to_string(at->second) + " has the same key");
-      continue;
-    }
+  for (PlannedRecord& r : group_rows(plan, capacity)) {
     int32_t existing = 0;
     if (c.form.numbered) {
       const int16_t live = record_is_live(r.record, handle);
       if (live == REC_SLOT_IN_USE) existing = r.record;
       else if (live != 0) {
-        plan.refuse_result(row, live);
+        plan.refuse_result(r.row, live);
         continue;
       }
     } else {
       const int32_t found = find_exact(keyed, r.code.c_str(), key.data());
       if (found > 0) existing = found;
       else if (found != IDX_NOT_FOUND) {
-        plan.refuse_result(row, static_cast<int16_t>(-found));
+        plan.refuse_result(r.row, static_cast<int16_t>(-found));
         continue;
       }
+    }
+    if (existing == 0 && !r.own_row) {
+      for (size_t row : r.lines) plan.refuse(row, kWholeRow, MSG_NOT_ON_FILE, "the record the line belongs to");
+      continue;
     }
     int16_t read = 0;
     if (existing > 0) {
       int32_t number = existing;
       read = record_op(PART_DATA, &number, handle, 'g');
       if (read != 0) {
-        plan.refuse_result(row, read);
+        plan.refuse_result(r.row, read);
         continue;
       }
       r.on_file = record_bytes(handle);
       r.record = existing;
     }
-    if (!build_record(plan, row, existing, r.code, &read, true)) {
-      if (read != 0) plan.refuse_result(row, read);
+    if (!build_record(plan, r, existing, &read, true)) {
+      if (read != 0) plan.refuse_result(r.row, read);
       continue;
     }
     if (existing == 0) {
       r.action = PlannedRecord::ADD;
       ++adds;
       if (!c.form.numbered && adds > room) {
-        plan.refuse(row, kWholeRow, MSG_FILE_FULL, "the file has room for " + std::to_string(room) + " more records");
+        plan.refuse(r.row, kWholeRow, MSG_FILE_FULL, "the file has room for " + std::to_string(room) + " more records");
         continue;
       }
     } else {
       r.action = record_bytes(handle) == r.on_file ? PlannedRecord::ON_FILE : PlannedRecord::CHANGE;
     }
-    plan.records.push_back(r);
+    plan.records.push_back(std::move(r));
   }
 }
 
 int16_t build_planned(ImportPlan& plan, const PlannedRecord& r) {
   int16_t read = 0;
-  const bool built = build_record(plan, r.row, r.action == PlannedRecord::CHANGE ? r.record : 0, r.code, &read, false);
+  const bool built = build_record(plan, r, r.action == PlannedRecord::CHANGE ? r.record : 0, &read, false);
   if (built) return 0;
   return read != 0 ? read : int16_t{MSG_INVALID_ENTRY};
 }

@@ -23,7 +23,9 @@ constexpr int kWholeRow = -1;
 
 struct PlannedRecord {
   enum Action { ON_FILE, ADD, CHANGE };
-  size_t row = 0;             // in ImportPlan::rows
+  size_t row = 0;             // in ImportPlan::rows: the record's row, else its first line's
+  bool own_row = true;        // the record has a row of its own (else its lines name it)
+  std::vector<size_t> lines;  // the rows of its lines, in row order
   Action action = ON_FILE;
   int32_t record = 0;         // a numbered file's number; the record on file of a change
   std::string code;           // a keyed file's code, as the key field holds it

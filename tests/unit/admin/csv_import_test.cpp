@@ -15,7 +15,7 @@ namespace {
 // The files whose program's rules the import applies, in the order their references need
 // (a deduction type names a deduction table, a pay type deduction types, a code a deduction
 // type, a cost center's lines pay types and codes, an employee all of them).
-const char* const kImportable[] = {"05", "09"};
+const char* const kImportable[] = {"07", "06", "05", "09"};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -95,7 +95,7 @@ TEST_F(CsvImport, TheDemoCompanyGoesIntoAFreshCompanyAndComesBackTheSame) {
     ASSERT_GT(lines_of(text).size(), 1u) << file;
     std::string out;
     ASSERT_EQ(import(file, "02", text, &out), 0) << file << ": " << out;
-    EXPECT_NE(out.find(std::to_string(lines_of(text).size() - 1) + " added"), std::string::npos) << out;
+    EXPECT_NE(out.find(" added, 0 changed, 0 on file already"), std::string::npos) << out;
     EXPECT_EQ(exported(file, "02"), text) << file;
   }
 }
@@ -166,6 +166,56 @@ TEST_F(CsvImport, TheHeaderNamesTheColumnsByTheirFieldNumbers) {
     EXPECT_EQ(import("05", "02", c.text, &out), 1) << c.text;
     EXPECT_NE(out.find(c.report), std::string::npos) << c.text << ":\n" << out;
   }
+}
+
+// A bracket row of deduction table `table`: bracket, limit and percentage in the last three
+// of the form's 39 columns.
+std::string bracket_row(const std::string& table, const std::string& bracket, const std::string& limit,
+                        const std::string& percent) {
+  std::vector<std::string> cells(39);
+  cells[0] = "bracket";
+  cells[1] = table;
+  cells[36] = bracket;
+  cells[37] = limit;
+  cells[38] = percent;
+  std::string out;
+  for (size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + cells[i];
+  return out + "\n";
+}
+
+TEST_F(CsvImport, ATablesBracketRowsReplaceItsBrackets) {
+  const std::vector<std::string> lines = lines_of(exported("07"));
+  ASSERT_EQ(lines.size(), 13u);   // three tables: 5, 3 and 1 brackets
+  const std::string header = lines[0] + "\n";
+  std::string out;
+  // Table 1 with two brackets instead of five; its own row left out, its values kept.
+  ASSERT_EQ(import("07", "01", header + bracket_row("1", "1", "250", "0") + bracket_row("1", "2", "999999999", "15"), &out), 0)
+      << out;
+  EXPECT_NE(out.find("0 added, 1 changed, 0 on file already"), std::string::npos) << out;
+  const std::vector<std::string> now = lines_of(exported("07"));
+  ASSERT_EQ(now.size(), 10u);
+  EXPECT_EQ(now[1], lines[1]);
+  EXPECT_EQ(now[2], bracket_row("1", "1", "250", "0").substr(0, now[2].size()));
+  EXPECT_EQ(now[3], bracket_row("1", "2", "999999999", "15").substr(0, now[3].size()));
+  struct Case {
+    std::string rows, report;
+  } cases[] = {
+      {bracket_row("2", "1", "500", "101") + bracket_row("2", "2", "999999999", "2"),
+       "in.csv:2: column 39 (bracket percent): Invalid entry. (message 62); from 0 to 100"},
+      {bracket_row("2", "1", "500", "1") + bracket_row("2", "3", "999999999", "2"),
+       "in.csv:3: column 37 (bracket): Invalid entry. (message 62); brackets numbered from 1 without a gap"},
+      {bracket_row("2", "1", "500", "1") + bracket_row("2", "2", "800", "2"),
+       "in.csv:3: column 38 (bracket limit): Invalid entry. (message 62); the last bracket ends the table: its limit is 999999999"},
+      {bracket_row("2", "1", "500", "1") + bracket_row("2", "1", "999999999", "2"),
+       "in.csv:3: column 37 (bracket): Already entered. (message 177); line 2 has the same bracket"},
+      {bracket_row("9", "1", "999999999", "2"), "in.csv:2: Not on file. (message 33); the record the line belongs to"},
+      {"pay-lines,2" + std::string(37, ',') + "\n", "in.csv:2: column 1 (line): Invalid entry. (message 62); empty, or one of bracket"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(import("07", "01", header + c.rows, &out), 1) << c.rows;
+    EXPECT_NE(out.find(c.report + "\n"), std::string::npos) << c.rows << out;
+  }
+  EXPECT_EQ(lines_of(exported("07")), now);
 }
 
 TEST_F(CsvImport, CodesFollowTheProgramsForms) {
