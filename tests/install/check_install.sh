@@ -2,7 +2,8 @@
 # The install tree and the Debian package, checked without installing anything on this host:
 # `cmake --install` into a temporary prefix; the package built by CPack, listed with
 # dpkg-deb -c and unpacked with dpkg-deb -x into a temporary root. In both trees every file is
-# in place, every executable answers --version, the manual pages format without a warning, the
+# in place, every executable answers --version and the system's own need only the C and C++
+# libraries, the manual pages format without a warning, the
 # installed qpay-admin finds its own data, and new installations (a private one, one shared
 # with a group) are closed to others while their stations start and quit cleanly under a
 # pseudo-terminal. Run as root, it also lets clerks of other user ids share a group's
@@ -66,6 +67,13 @@ check_tree() {
   for p in bin/qpay-admin $(for p in $programs; do echo "libexec/qpay/$p"; done); do
     answer=$("$prefix/$p" --version </dev/null 2>&1)
     [ "$answer" = "$(basename "$p") (qpay) $version" ] || fail "$label: $p --version said: $answer"
+  done
+  # The system's own executables need only the C and C++ libraries (and, in a test build,
+  # the sanitizers'); only qpay-admin reads CSV and terminfo.
+  for p in $programs; do
+    others=$(readelf -d "$prefix/libexec/qpay/$p" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+             grep -v -E '^(libc|libm|libstdc\+\+|libgcc_s|ld-linux-x86-64|libasan|libubsan)\.so')
+    [ -z "$others" ] || fail "$label: $p needs $others"
   done
   for m in $manuals; do
     warnings=$(gzip -dc "$prefix/$m" | groff -man -ww -z -Tutf8 2>&1)
