@@ -4,6 +4,7 @@
 // finds its rows on file, and the files stay consistent after each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -185,7 +186,10 @@ std::string bracket_row(const std::string& table, const std::string& bracket, co
 
 TEST_F(CsvImport, ATablesBracketRowsReplaceItsBrackets) {
   const std::vector<std::string> lines = lines_of(exported("07"));
-  ASSERT_EQ(lines.size(), 11u);   // two tables: 5 and 3 brackets
+  const auto table_1_brackets = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("bracket,1,", 0) == 0;
+  });
+  ASSERT_GT(table_1_brackets, 2);
   const std::string header = lines[0] + "\n";
   std::string out;
   // Table 1 with two brackets instead of five; its own row left out, its values kept.
@@ -193,7 +197,7 @@ TEST_F(CsvImport, ATablesBracketRowsReplaceItsBrackets) {
       << out;
   EXPECT_NE(out.find("0 added, 1 changed, 0 on file already"), std::string::npos) << out;
   const std::vector<std::string> now = lines_of(exported("07"));
-  ASSERT_EQ(now.size(), 8u);
+  ASSERT_EQ(now.size(), lines.size() - static_cast<size_t>(table_1_brackets) + 2);
   EXPECT_EQ(now[1], lines[1]);
   EXPECT_EQ(now[2], bracket_row("1", "1", "250", "0").substr(0, now[2].size()));
   EXPECT_EQ(now[3], bracket_row("1", "2", "999999999", "15").substr(0, now[3].size()));
