@@ -9,11 +9,13 @@
 // the screens' rules name), loaded the program's screen formats, read the payroll control
 // values and called set_limits; a record is built in area 2 of the file
 // (the key first, then new_record for a new one, then the values), then the variables and
-// check are applied, then before_write.
+// check are applied, then before_write. A line is built the same way in area 2 of its line
+// file, by the rules of its kind, and put into its owner's chain by the chain routines.
 #pragma once
 #include <cstdint>
 
 #include "payroll/ledger_check.h"
+#include "payroll/line_chain.h"
 
 // A field edited as a hour quantity (payroll/hours.h) in a field of `width` characters.
 struct HourField {
@@ -22,12 +24,32 @@ struct HourField {
 };
 
 // A record field the program enters through a variable of one of its screens: the
-// variable's rule on that screen checks the text `text_of` makes of the field's value.
+// variable's rule on that screen checks the field's value.
 struct VariableField {
-  int16_t field;
-  int16_t screen;
-  int16_t variable;
-  void (*text_of)(int16_t handle, char* text);   // text: at least 81 bytes
+  int16_t field = 0;
+  int16_t screen = 0;
+  int16_t variable = 0;
+  // The variable's text for the field's value in area 2 (at least 81 bytes); null: the
+  // field's value as it stands in a CSV file.
+  void (*text_of)(int16_t handle, char* text) = nullptr;
+  // The program stores the variable into the field: the field takes the variable's value
+  // once its rule held (its letters folded, its number rounded as the screen has it).
+  bool stored = false;
+};
+
+// A kind of line the records hold in chains (payroll/line_chain.h), and its rules.
+struct LineRules {
+  int16_t file = 0;               // the line file
+  ChainFields chain{};            // where the owner keeps the chain
+  LineOrder order{};              // the key the lines stand in, no two alike
+  int16_t duplicate_message = 0;  // a second line of one key
+  const HourField* hours = nullptr;
+  int16_t hour_count = 0;
+  const VariableField* variables = nullptr;
+  int16_t variable_count = 0;
+  // The program's own checks of the line in area 2 of the line file: 0, or the message with
+  // *field the field at fault. Null: none.
+  int16_t (*check)(int16_t line_handle, int16_t* field) = nullptr;
 };
 
 struct RecordRules {
@@ -65,4 +87,7 @@ struct RecordRules {
                    void (*warn)(int16_t message, int16_t field)) = nullptr;
   // What the program does to the record just before it writes it. Null: nothing.
   void (*before_write)(int16_t handle) = nullptr;
+  // The kinds of line its records hold. Null: none.
+  const LineRules* lines = nullptr;
+  int16_t line_kinds = 0;
 };

@@ -8,7 +8,6 @@
 #include <iterator>
 
 #include "core/app_state.h"
-#include "core/format.h"
 #include "core/show_message.h"
 #include "payroll/control_values.h"
 #include "payroll/ledger_check.h"
@@ -234,12 +233,10 @@ void bind_variables() {
 
 // The rules qpay-admin import applies to a deduction type (payroll/record_rules.h).
 
-void kind_text(int16_t handle, char* text) {
-  uint8_t kind = 0;
-  field_get(PART_DATA, DT_KIND, &kind, handle);
-  format_string(text, 12, "%d", kind);
-}
-constexpr VariableField kVariableRules[] = {{DT_KIND, SCR_KIND, 1, kind_text}};
+constexpr VariableField kVariableRules[] = {
+    {.field = DT_KIND, .screen = SCR_KIND, .variable = 1, .stored = true},
+    {.field = DT_ACCOUNT_1, .screen = SCR_ACCOUNT_1, .variable = 1, .stored = true},
+    {.field = DT_ACCOUNT_2, .screen = SCR_ACCOUNT_2, .variable = 2, .stored = true}};
 
 bool entered_on(int16_t screen, int16_t handle) {
   uint8_t kind = 0;

@@ -279,15 +279,6 @@ void bind_variables() {
 
 // The rules qpay-admin import applies to a pay type (payroll/record_rules.h).
 
-void deduction_text(int16_t handle, int16_t field, char* text) {
-  int16_t entry = 0;
-  field_get(PART_DATA, field, &entry, handle);
-  format_string(text, 12, "%d", entry);
-}
-template <int k>
-void deduction_entry_text(int16_t handle, char* text) {
-  deduction_text(handle, pay_type_deduction_field(k), text);
-}
 void kind_text(int16_t handle, char* text) {
   uint8_t code = 0;
   double kind = 0;
@@ -307,9 +298,9 @@ constexpr HourField kHourRules[3] = {{PT_HOURS_1, kHourWidth}, {PT_HOURS_2, kHou
 
 template <int... k>
 constexpr std::array<VariableField, sizeof...(k) + 2> variable_rules(std::integer_sequence<int, k...>) {
-  return {{{pay_type_deduction_field(k + 1), SCR_DEDUCTIONS, 1, deduction_entry_text<k + 1>}...,
-           {PT_KIND, SCR_KIND, 1, kind_text},
-           {PT_KIND, SCR_KIND, 2, mandatory_text}}};
+  return {{{.field = pay_type_deduction_field(k + 1), .screen = SCR_DEDUCTIONS, .variable = 1, .stored = true}...,
+           {.field = PT_KIND, .screen = SCR_KIND, .variable = 1, .text_of = kind_text},
+           {.field = PT_KIND, .screen = SCR_KIND, .variable = 2, .text_of = mandatory_text}}};
 }
 constexpr auto kVariableRules = variable_rules(std::make_integer_sequence<int, kPayTypeDeductions>());
 

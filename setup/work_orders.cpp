@@ -19,6 +19,7 @@
 #include "payroll/keyed_file.h"
 #include "payroll/ledger_check.h"
 #include "payroll/line_editor.h"
+#include "payroll/record_rules.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/record_file.h"
@@ -55,9 +56,14 @@ enum Message : int16_t {
 };
 
 // Ledger accounts: the account padded to seven characters and found whole, the account code
-// to five and found as the beginning of an account.
+// to five and found as the beginning of an account; a blank one is not looked for.
 constexpr int16_t kAccountLength = 7;
 constexpr int16_t kAccountCodeLength = 5;
+struct AccountRule {
+  int16_t field;
+  int16_t length;
+};
+constexpr AccountRule kAccounts[2] = {{CC_ACCOUNT, kAccountLength}, {CC_ACCOUNT_CODE, kAccountCodeLength}};
 constexpr char kUnionMark[] = "~~~";
 constexpr size_t kNameLength = 25;
 
@@ -103,6 +109,31 @@ const ProgramIdentity kIdentity = {"Work Order/Cost Center", "02.01", 4};
 
 bool blank(const char* text) { return std::strspn(text, " ") == std::strlen(text); }
 
+// ---- The rules the program's steps and qpay-admin import share.
+
+// An account of the record in the ledger: 0 when it is there (padded), or 114.
+int16_t check_account(const LedgerLink& ledger, char* text, const AccountRule& rule) {
+  return check_ledger_account(ledger, text, rule.length, rule.length, false);
+}
+
+// With a ledger, a word when only one of the two accounts is given: 199, 198 or 0.
+int16_t accounts_warning(const LedgerLink& ledger, const char* account, const char* code) {
+  if (!ledger_linked(ledger)) return 0;
+  const bool no_account = blank(account), no_code = blank(code);
+  if (no_account && !no_code) return MSG_ACCOUNT_1_BLANK;
+  if (!no_account && no_code) return MSG_ACCOUNT_2_BLANK;
+  return 0;
+}
+
+// The items a line may name run from 1 to the capacity of their files.
+void set_item_limits(int32_t pay_types, int32_t deduction_types) {
+  char high[12];
+  format_string(high, "%ld", static_cast<long>(pay_types));
+  set_field_limits(SCR_PAY_TYPE, kItemLimits, "1", high);
+  format_string(high, "%ld", static_cast<long>(deduction_types));
+  set_field_limits(SCR_DEDUCTION_TYPE, kItemLimits, "1", high);
+}
+
 // ---- The work order or cost center record.
 
 void clear_screens() {
@@ -127,8 +158,7 @@ void new_record() {
 // refused account is entered again.
 int16_t enter_account(StepWalk& walk) {
   if (enter_screen(SCR_ACCOUNT, 0, &walk.state) == STEP_BACK) return STEP_BACK;
-  if (check_ledger_account(program.ledger, program.account, kAccountLength, kAccountLength,
-                           false) != 0) {
+  if (check_account(program.ledger, program.account, kAccounts[0]) != 0) {
     walk.state = -2;
     return STEP_AGAIN;
   }
@@ -141,18 +171,14 @@ int16_t enter_account(StepWalk& walk) {
 // the two is given.
 int16_t enter_account_code(StepWalk& walk) {
   if (enter_screen(SCR_ACCOUNT_CODE, 0, &walk.state) == STEP_BACK) return STEP_BACK;
-  if (check_ledger_account(program.ledger, program.account_code, kAccountCodeLength,
-                           kAccountCodeLength, false) != 0) {
+  if (check_account(program.ledger, program.account_code, kAccounts[1]) != 0) {
     walk.state = 0;
     return STEP_AGAIN;
   }
   show_fields(SCR_ACCOUNT_CODE, 0);
   field_put(PART_DATA, CC_ACCOUNT_CODE, program.account_code, program.owners);
-  if (ledger_linked(program.ledger)) {
-    const bool no_account = blank(program.account), no_code = blank(program.account_code);
-    if (no_account && !no_code) show_message(0, MSG_ACCOUNT_1_BLANK, "");
-    if (!no_account && no_code) show_message(0, MSG_ACCOUNT_2_BLANK, "");
-  }
+  if (const int16_t warning = accounts_warning(program.ledger, program.account, program.account_code))
+    show_message(0, warning, "");
   return STEP_FORWARD;
 }
 
@@ -181,32 +207,45 @@ int16_t numbered_name(int16_t handle, int16_t field, double item, char* name) {
   return 0;
 }
 
-// The description of a code of file 09 into `name`, each name in a variable of its own (the
-// file has one record area). Gives 0, or 33 when the code is not on file.
-int16_t code_name(const char* code, char* name) {
+// The description of a code of the code file into `name`, each name in a variable of its
+// own (the file has one record area). Gives 0, or 33 when the code is not on file.
+int16_t code_name(const KeyedFile& codes, const char* code, char* name) {
   name[0] = '\0';
-  std::vector<uint8_t> key(static_cast<size_t>(program.wc_codes.key_buffer), 0);
-  int32_t record = find_exact(program.wc_codes, code, key.data());
+  std::vector<uint8_t> key(static_cast<size_t>(codes.key_buffer), 0);
+  int32_t record = find_exact(codes, code, key.data());
   if (record <= 0) return MSG_NOT_ON_FILE;
-  if (record_op(PART_DATA, &record, program.codes, 'g') != 0) return 0;
+  if (record_op(PART_DATA, &record, codes.handle, 'g') != 0) return 0;
   char text[kNameLength + 1] = {};
-  field_get(PART_DATA, WU_DESCRIPTION, text, program.codes);
+  field_get(PART_DATA, WU_DESCRIPTION, text, codes.handle);
   format_string(name, kNameLength + 1, "%s", text);
   return 0;
 }
+int16_t code_name(const char* code, char* name) { return code_name(program.wc_codes, code, name); }
 
 void union_code(double number, char* code) {
   format_string(code, 7, "%s%03d", kUnionMark, static_cast<int>(number));
 }
 
-int16_t union_name(double number, char* name) {
+// A line's union: 0 (none) or a union on file, whose name is given. Gives 0 or 33.
+int16_t union_name(const KeyedFile& codes, double number, char* name) {
   if (number == 0) {
     name[0] = '\0';
     return 0;
   }
   char code[8];
   union_code(number, code);
-  return code_name(code, name);
+  return code_name(codes, code, name);
+}
+int16_t union_name(double number, char* name) { return union_name(program.wc_codes, number, name); }
+
+// A pay type line's workers' compensation code: blank, or a code on file that is not a
+// union's. Gives 0 (its name given) or 104.
+int16_t wc_code_refused(const KeyedFile& codes, const char* code, char* name) {
+  name[0] = '\0';
+  if (blank(code)) return 0;
+  if (std::strncmp(code, kUnionMark, std::strlen(kUnionMark)) == 0 || code_name(codes, code, name) != 0)
+    return MSG_WC_NOT_ON_FILE;
+  return 0;
 }
 
 // ---- The line steps both kinds share.
@@ -312,13 +351,11 @@ int16_t enter_wc_code(StepWalk& walk) {
   LineValues& v = program.line;
   if (enter_screen(SCR_WC_CODE, 0, &walk.state) == STEP_BACK) return STEP_BACK;
   walk.state = 0;
-  if (blank(v.wc_code)) {
-    v.wc_code[0] = v.wc_name[0] = '\0';
-  } else if (std::strncmp(v.wc_code, kUnionMark, std::strlen(kUnionMark)) == 0 ||
-             code_name(v.wc_code, v.wc_name) != 0) {
-    show_message(0, MSG_WC_NOT_ON_FILE, "");
+  if (const int16_t refused = wc_code_refused(program.wc_codes, v.wc_code, v.wc_name)) {
+    show_message(0, refused, "");
     return STEP_AGAIN;
   }
+  if (blank(v.wc_code)) v.wc_code[0] = '\0';
   show_fields(SCR_WC_CODE, 0);
   show_fields(SCR_WC_NAME, 0);
   return STEP_FORWARD;
@@ -471,11 +508,7 @@ void open_files() {
   open_ledger(program.ledger);
   format_capacity(program.capacity_text, read_capacity(program.owners));
   show_fields(SCR_CAPACITY, 0);
-  char high[12];
-  format_string(high, "%ld", static_cast<long>(read_capacity(program.pay_types)));
-  set_field_limits(SCR_PAY_TYPE, kItemLimits, "1", high);
-  format_string(high, "%ld", static_cast<long>(read_capacity(program.deduction_types)));
-  set_field_limits(SCR_DEDUCTION_TYPE, kItemLimits, "1", high);
+  set_item_limits(read_capacity(program.pay_types), read_capacity(program.deduction_types));
   program.file = keyed_file(program.owners, program.owner_index, program.deduction_lines,
                             CC_CODE, program.key_text, clear_screens, display_record);
   program.file.key_screen = SCR_KEY;
@@ -513,7 +546,108 @@ void bind_variables() {
   bind_value('S', SCR_PAY_ROWS, 3, v.row_hours);
 }
 
+// ---- The rules qpay-admin import applies (payroll/record_rules.h).
+
+int16_t open_handle(int16_t file) { return find_open_file(app.application_code, app.company_number, file); }
+
+void import_limits(int16_t (*handle_of)(int16_t)) {
+  set_item_limits(read_capacity(handle_of(FILE_PAY_TYPES)), read_capacity(handle_of(FILE_DEDUCTION_TYPES)));
+}
+
+// The accounts in the ledger (padded as the program pads them), and its word on them.
+int16_t check_owner(int16_t handle, const LedgerLink& ledger, int16_t* field, void (*warn)(int16_t, int16_t)) {
+  char texts[2][kAccountLength + 1] = {};
+  for (int k = 0; k < 2; ++k) {
+    *field = kAccounts[k].field;
+    field_get(PART_DATA, *field, texts[k], handle);
+    if (const int16_t refused = check_account(ledger, texts[k], kAccounts[k])) return refused;
+    field_put(PART_DATA, *field, texts[k], handle);
+  }
+  if (const int16_t warning = accounts_warning(ledger, texts[0], texts[1])) warn(warning, CC_ACCOUNT_CODE);
+  return 0;
+}
+
+KeyedFile open_codes() {
+  return keyed_file(open_handle(FILE_WC_UNION), open_handle(FILE_WC_UNION_INDEX), -1, WU_CODE, nullptr, nullptr, nullptr);
+}
+
+// A line's item, a slot in use of its file; its union, 0 or a union on file.
+int16_t item_refused(int16_t line_handle, int16_t item_field, int16_t items, int16_t name_field) {
+  int16_t item = 0;
+  char name[kNameLength + 1];
+  field_get(PART_DATA, item_field, &item, line_handle);
+  return numbered_name(open_handle(items), name_field, item, name);
+}
+int16_t union_refused(int16_t line_handle) {
+  uint8_t union_number = 0;
+  char name[kNameLength + 1];
+  field_get(PART_DATA, LN_UNION, &union_number, line_handle);
+  return union_name(open_codes(), union_number, name) == 0 ? 0 : MSG_INVALID_ENTRY;
+}
+
+// The pay type, the workers' compensation code and the union, in the order they are entered.
+int16_t check_pay_line(int16_t line_handle, int16_t* field) {
+  *field = LN_PAY_TYPE;
+  if (const int16_t refused = item_refused(line_handle, LN_PAY_TYPE, FILE_PAY_TYPES, PT_DESCRIPTION)) return refused;
+  char code[8] = {};
+  char name[kNameLength + 1];
+  field_get(PART_DATA, LN_WC_CODE, code, line_handle);
+  *field = LN_WC_CODE;
+  if (const int16_t refused = wc_code_refused(open_codes(), code, name)) return refused;
+  *field = LN_UNION;
+  return union_refused(line_handle);
+}
+
+int16_t check_deduction_line(int16_t line_handle, int16_t* field) {
+  *field = LN_DEDUCTION_TYPE;
+  if (const int16_t refused = item_refused(line_handle, LN_DEDUCTION_TYPE, FILE_DEDUCTION_TYPES, DT_FULL_NAME))
+    return refused;
+  *field = LN_UNION;
+  return union_refused(line_handle);
+}
+
+constexpr VariableField kOwnerVariables[] = {
+    {.field = CC_ACCOUNT, .screen = SCR_ACCOUNT, .variable = 1, .stored = true},
+    {.field = CC_ACCOUNT_CODE, .screen = SCR_ACCOUNT_CODE, .variable = 1, .stored = true}};
+constexpr VariableField kPayLineVariables[] = {
+    {.field = LN_PAY_TYPE, .screen = SCR_PAY_TYPE, .variable = 1, .stored = true},
+    {.field = LN_WC_CODE, .screen = SCR_WC_CODE, .variable = 1, .stored = true},
+    {.field = LN_UNION, .screen = SCR_PAY_UNION, .variable = 1, .stored = true},
+    {.field = rate_field(0), .screen = rate_screen(0), .variable = 1, .stored = true},
+    {.field = rate_field(1), .screen = rate_screen(1), .variable = 1, .stored = true},
+    {.field = rate_field(2), .screen = rate_screen(2), .variable = 1, .stored = true}};
+constexpr HourField kPayLineHours[] = {
+    {hours_field(0), kHourWidth}, {hours_field(1), kHourWidth}, {hours_field(2), kHourWidth}};
+constexpr VariableField kDeductionLineVariables[] = {
+    {.field = LN_DEDUCTION_TYPE, .screen = SCR_DEDUCTION_TYPE, .variable = 1, .stored = true},
+    {.field = LN_UNION, .screen = SCR_DEDUCTION_UNION, .variable = 1, .stored = true},
+    {.field = LN_DEDUCTION_VALUE_1, .screen = SCR_AMOUNT, .variable = 1, .stored = true}};
+constexpr LineRules kLineRules[2] = {
+    {.file = FILE_PAY_LINES, .chain = kPayLineChain, .order = kPayLineOrder,
+     .duplicate_message = MSG_PAY_LINE_PRESENT, .hours = kPayLineHours, .hour_count = 3,
+     .variables = kPayLineVariables, .variable_count = static_cast<int16_t>(std::size(kPayLineVariables)),
+     .check = check_pay_line},
+    {.file = FILE_DEDUCTION_LINES, .chain = kDeductionLineChain, .order = kDeductionLineOrder,
+     .duplicate_message = MSG_DEDUCTION_LINE_PRESENT, .variables = kDeductionLineVariables,
+     .variable_count = static_cast<int16_t>(std::size(kDeductionLineVariables)), .check = check_deduction_line}};
+
+constexpr int16_t kConsulted[] = {FILE_PAY_TYPES, FILE_DEDUCTION_TYPES, FILE_WC_UNION, FILE_WC_UNION_INDEX, 0};
+
+const RecordRules kRules = {.program = 4,
+                            .file = FILE_COST_CENTERS,
+                            .serial_file = FILE_DEDUCTION_LINES,
+                            .consults = kConsulted,
+                            .ledger = true,
+                            .set_limits = import_limits,
+                            .variables = kOwnerVariables,
+                            .variable_count = static_cast<int16_t>(std::size(kOwnerVariables)),
+                            .check = check_owner,
+                            .lines = kLineRules,
+                            .line_kinds = 2};
+
 }  // namespace
+
+const RecordRules& work_order_rules() { return kRules; }
 
 void work_order_maintenance() {
   program = WorkOrderProgram{};

@@ -20,6 +20,7 @@
 #include "setup/deduction_types.h"
 #include "setup/pay_types.h"
 #include "setup/wc_union_codes.h"
+#include "setup/work_orders.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ const RecordRules* rules_of_file(int file) {
     case FILE_DEDUCTION_TABLES: return &deduction_table_rules();
     case FILE_DEDUCTION_TYPES: return &deduction_type_rules();
     case FILE_WC_UNION: return &wc_union_rules();
+    case FILE_COST_CENTERS: return &work_order_rules();
     default: return nullptr;
   }
 }

@@ -32,10 +32,18 @@ bool is_bracket_block(int file, int field) {
   return file == FILE_DEDUCTION_TABLES && field >= TB_LIMITS_1 && field <= TB_PERCENTS_4;
 }
 
-int16_t hour_width(const RecordRules* rules, int field) {
+int16_t width_of(const HourField* hours, int16_t count, int field) {
+  for (int16_t i = 0; i < count; ++i)
+    if (hours[i].field == field) return hours[i].width;
+  return 0;
+}
+
+// The width of a field of the file, or of one of its line files, edited as hours; 0 none.
+int16_t hour_width(const RecordRules* rules, int file, int field) {
   if (rules == nullptr) return 0;
-  for (int16_t i = 0; i < rules->hour_count; ++i)
-    if (rules->hours[i].field == field) return rules->hours[i].width;
+  if (file == rules->file) return width_of(rules->hours, rules->hour_count, field);
+  for (int16_t k = 0; k < rules->line_kinds; ++k)
+    if (rules->lines[k].file == file) return width_of(rules->lines[k].hours, rules->lines[k].hour_count, field);
   return 0;
 }
 
@@ -50,7 +58,7 @@ void add_fields(const Dictionary& dict, const FileDef& file, const RecordRules* 
     c.role = CsvColumn::FIELD;
     c.file = file.number;
     c.field = &f;
-    c.hour_width = line_file ? 0 : hour_width(rules, f.number);
+    c.hour_width = hour_width(rules, file.number, f.number);
     char number[16];
     if (line_file) std::snprintf(number, sizeof number, "%02d.%d", file.number, f.number);
     else std::snprintf(number, sizeof number, "%d", f.number);

@@ -10,6 +10,7 @@
 #include "payroll/brackets.h"
 #include "payroll/control_values.h"
 #include "payroll/keyed_file.h"
+#include "payroll/line_chain.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/index_file.h"
@@ -67,6 +68,34 @@ struct Exporter {
     }
   }
 
+  // The lines of the record in area 2 in the chain of line file `kind.file`, in chain order.
+  int16_t put_lines(const CsvLineKind& kind, int32_t record, int16_t handle) {
+    const Dictionary& dict = *company.dict;
+    ChainFields fields{};
+    fields.owner_kind = static_cast<int16_t>(dict.line_file(kind.file)->kind_field);
+    for (const ChainDef& chain : dict.chains)
+      if (chain.line_file == kind.file && chain.owner_file == company.file) {
+        fields.first = static_cast<int16_t>(chain.first_field);
+        fields.last = static_cast<int16_t>(chain.last_field);
+      }
+    const int16_t lines = company.handle(kind.file);
+    const LineChain chain = line_chain(lines, fields, handle, record, static_cast<uint8_t>(company.file));
+    std::vector<int32_t> numbers;
+    int16_t result = chain_lines(chain, &numbers);
+    const std::string owner = key_cell(record, handle);
+    for (size_t i = 0; result == 0 && i < numbers.size(); ++i) {
+      if ((result = read_chain_line(chain, numbers[i])) != 0) break;
+      begin_row();
+      put(company.form.column(CsvColumn::LINE), kind.name);
+      put(company.form.numbered ? company.form.column(CsvColumn::NUMBER)
+                                : company.form.column(CsvColumn::FIELD, company.file, company.form.key_field),
+          owner);
+      put_fields(kind.file, lines);
+      end_row();
+    }
+    return result;
+  }
+
   // One record and what hangs from it. Gives 0 or the failure of a read.
   int16_t put_record(int32_t record) {
     const int16_t handle = company.handle(company.file);
@@ -76,7 +105,10 @@ struct Exporter {
     put(company.form.column(CsvColumn::NUMBER), std::to_string(record));
     put_fields(company.file, handle);
     end_row();
-    if (company.form.line_kind(kBracketLines) != nullptr) put_brackets(record, handle);
+    for (const CsvLineKind& kind : company.form.lines) {
+      if (kind.file == 0) put_brackets(record, handle);
+      else if ((result = put_lines(kind, record, handle)) != 0) return result;
+    }
     return 0;
   }
 };

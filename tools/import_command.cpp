@@ -25,6 +25,7 @@
 #include "core/format.h"
 #include "payroll/control_values.h"
 #include "payroll/keyed_file.h"
+#include "payroll/line_chain.h"
 #include "payroll/maintenance_frame.h"
 #include "payroll/record_rules.h"
 #include "payroll/setup_records.h"
@@ -121,9 +122,14 @@ struct ImportLocks {
 };
 
 
+// A record that is locked: one to change (itself or its lines), or a number to add.
+bool locked(const CsvCompany& c, const PlannedRecord& r) {
+  return r.changes() && (r.action != Planned::ADD || c.form.numbered);
+}
+
 const PlannedRecord* planned_of(const ImportPlan& plan, int32_t record) {
   for (const PlannedRecord& r : plan.records)
-    if (r.action != PlannedRecord::ON_FILE && r.record == record) return &r;
+    if (locked(plan.company, r) && r.record == record) return &r;
   return nullptr;
 }
 
@@ -136,8 +142,8 @@ bool take_locks(ImportPlan& plan, ImportLocks& locks) {
   std::vector<int32_t> held;
   bool adds = false;
   for (const PlannedRecord& r : plan.records) {
-    if (r.action == PlannedRecord::CHANGE || (r.action == PlannedRecord::ADD && c.form.numbered)) held.push_back(r.record);
-    adds = adds || (r.action == PlannedRecord::ADD && !c.form.numbered);
+    if (locked(c, r)) held.push_back(r.record);
+    adds = adds || (r.action == Planned::ADD && !c.form.numbered);
   }
   locks.cover(held);
   if (static_cast<int>(locks.blocks.size()) > kLockBudget) {
@@ -174,24 +180,26 @@ bool take_locks(ImportPlan& plan, ImportLocks& locks) {
   return true;
 }
 
-// (3): each record as (1) found it.
+// (3): each record, and its chains, as (1) found them.
 bool still_as_planned(ImportPlan& plan, KeyedFile& keyed) {
   CsvCompany& c = plan.company;
   const int16_t handle = c.handle(c.file);
   std::vector<uint8_t> key(static_cast<size_t>(std::max<int16_t>(keyed.key_buffer, 1)), 0);
   int adds = 0;
   for (const PlannedRecord& r : plan.records) {
-    if (r.action == PlannedRecord::CHANGE) {
+    if (r.action != Planned::ADD && r.changes()) {
       int32_t number = r.record;
-      const int16_t result = record_op(PART_DATA, &number, handle, 'g');
+      std::string chains;
+      int16_t result = record_op(PART_DATA, &number, handle, 'g');
+      if (result == 0 && !r.chain_lines.empty()) result = read_chains(plan, r, r.record, &chains);
       if (result != 0) plan.refuse_result(r.row, result);
-      else if (record_bytes(handle) != r.on_file)
+      else if (record_bytes(handle) != r.on_file || chains != r.chains)
         plan.refuse(r.row, kWholeRow, MSG_HELD_ELSEWHERE, "a station changed the record since it was read: import again");
-    } else if (r.action == PlannedRecord::ADD && c.form.numbered) {
+    } else if (r.action == Planned::ADD && c.form.numbered) {
       const int16_t live = record_is_live(r.record, handle);
       if (live != 0)
         plan.refuse(r.row, kWholeRow, live == REC_SLOT_IN_USE ? int16_t{MSG_ALREADY_ON_FILE} : live, "added at another station meanwhile");
-    } else if (r.action == PlannedRecord::ADD) {
+    } else if (r.action == Planned::ADD) {
       ++adds;
       const int32_t found = find_exact(keyed, r.code.c_str(), key.data());
       if (found > 0) plan.refuse(r.row, kWholeRow, MSG_CODE_ON_FILE, "added at another station meanwhile");
@@ -208,33 +216,106 @@ bool still_as_planned(ImportPlan& plan, KeyedFile& keyed) {
   return plan.refusals.empty();
 }
 
-// (4): every planned record written. Gives 0, or the failure with *failed its row.
+// The line change_line stores: its row's cells put on the line as read.
+ImportPlan* storing_plan = nullptr;
+const PlannedLine* storing_line = nullptr;
+void store_line() { build_planned_line(*storing_plan, *storing_line, true); }
+
+std::string key_of(const PlannedLine& l, int16_t handle) {
+  uint8_t key[kMaxLineKeyLength] = {};
+  l.rules->order.key_of(handle, key);
+  return std::string(reinterpret_cast<const char*>(key), static_cast<size_t>(kMaxLineKeyLength));
+}
+
+// The lines of record `owner` its rows add or change, each put at its place in its chain.
+int16_t write_lines(ImportPlan& plan, const PlannedRecord& r, int32_t owner, size_t* failed) {
+  CsvCompany& c = plan.company;
+  for (const PlannedLine& l : r.chain_lines) {
+    if (l.action == Planned::ON_FILE) continue;
+    *failed = l.row;
+    const int16_t lines = c.handle(l.rules->file);
+    LineChain chain = line_chain(lines, l.rules->chain, c.handle(c.file), owner, static_cast<uint8_t>(c.file));
+    int16_t result = 0;
+    if (l.action == Planned::ADD) {
+      build_planned_line(plan, l, false);
+      const std::string key = key_of(l, lines);
+      result = find_insertion_point(chain, l.rules->order, reinterpret_cast<const uint8_t*>(key.data()), 0);
+      if (result == 0) {
+        // The search looked at the neighbours in the line's area: the line is built again.
+        build_planned_line(plan, l, false);
+        const auto kind = static_cast<uint8_t>(c.file);
+        field_put(PART_DATA, l.rules->chain.owner_kind, &kind, lines);
+        field_put(PART_DATA, LN_OWNER, &owner, lines);
+        result = link_line(chain);
+      }
+    } else {
+      int32_t line = l.record;
+      result = record_op(PART_DATA, &line, lines, 'g');
+      if (result == 0) {
+        build_planned_line(plan, l, true);
+        const std::string key = key_of(l, lines);
+        result = find_insertion_point(chain, l.rules->order, reinterpret_cast<const uint8_t*>(key.data()), l.record);
+      }
+      if (result == 0) {
+        chain.line = l.record;
+        storing_plan = &plan;
+        storing_line = &l;
+        result = change_line(chain, store_line);
+      }
+    }
+    if (result == LINE_DUPLICATE) result = l.rules->duplicate_message;
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+// (4): every planned record and line written. Gives 0, or the failure with *failed its row.
 int16_t write_records(ImportPlan& plan, KeyedFile& keyed, size_t* failed) {
   CsvCompany& c = plan.company;
   const int16_t handle = c.handle(c.file);
   for (const PlannedRecord& r : plan.records) {
-    if (r.action == PlannedRecord::ON_FILE) continue;
+    if (!r.changes()) continue;
     *failed = r.row;
     int16_t result = build_planned(plan, r);
     int32_t record = r.record;
     if (result == 0) {
-      if (r.action == PlannedRecord::CHANGE) result = record_op(PART_DATA, &record, handle, 'P');
-      else if (c.form.numbered) result = add_record_at(PART_DATA, record, handle);
-      else result = add_keyed_record_serialised(keyed, &record);
+      if (r.action == Planned::CHANGE) result = record_op(PART_DATA, &record, handle, 'P');
+      else if (r.action == Planned::ADD && c.form.numbered) result = add_record_at(PART_DATA, record, handle);
+      else if (r.action == Planned::ADD) result = add_keyed_record_serialised(keyed, &record);
     }
+    if (result != 0 || r.chain_lines.empty()) {
+      if (result != 0) return result;
+      continue;
+    }
+    // A record just added is held while its lines go in, as the records changed are.
+    const bool added = r.action == Planned::ADD && !c.form.numbered;
+    if (added && (result = lock_record(record, handle)) != 0) return result;
+    result = write_lines(plan, r, record, failed);
+    if (added) unlock_record(record, handle);
     if (result != 0) return result;
   }
   return 0;
 }
 
 std::string counts(const ImportPlan& plan, bool dry_run) {
-  int added = 0, changed = 0, on_file = 0;
-  for (const PlannedRecord& r : plan.records)
-    (r.action == PlannedRecord::ADD ? added : r.action == PlannedRecord::CHANGE ? changed : on_file) += 1;
+  int done[3] = {}, lines[3] = {};
+  size_t line_count = 0;
+  for (const PlannedRecord& r : plan.records) {
+    ++done[static_cast<int>(r.action)];
+    for (const PlannedLine& l : r.chain_lines) ++lines[static_cast<int>(l.action)];
+    line_count += r.chain_lines.size();
+  }
+  const auto figures = [&](const int* n) {
+    std::ostringstream out;
+    out << n[static_cast<int>(Planned::ADD)] << (dry_run ? " to add, " : " added, ") << n[static_cast<int>(Planned::CHANGE)]
+        << (dry_run ? " to change, " : " changed, ") << n[static_cast<int>(Planned::ON_FILE)] << " on file already";
+    return out.str();
+  };
   std::ostringstream out;
-  out << plan.name << ": " << plan.records.size() << " record" << (plan.records.size() == 1 ? "" : "s") << ": " << added
-      << (dry_run ? " to add, " : " added, ") << changed << (dry_run ? " to change, " : " changed, ") << on_file
-      << " on file already" << (dry_run ? " (dry run: nothing written)" : "");
+  out << plan.name << ": " << plan.records.size() << " record" << (plan.records.size() == 1 ? "" : "s") << ": "
+      << figures(done);
+  if (line_count > 0) out << "; " << line_count << " line" << (line_count == 1 ? "" : "s") << ": " << figures(lines);
+  if (dry_run) out << " (dry run: nothing written)";
   return out.str();
 }
 

@@ -1,7 +1,8 @@
 // The rows of a CSV file for qpay-admin import, read against the file's CSV form and checked
-// by the rules of the file's program (payroll/record_rules.h): each row becomes the record it
-// stands for, built in the record area exactly as the program builds one, and is found to add
-// a record, to change one on file, or to be on file already. Nothing here locks or writes.
+// by the rules of the file's program (payroll/record_rules.h): each record's row and its line
+// rows become the record and lines they stand for, built in the record areas exactly as the
+// program builds them (tools/record_builder.h), each found to be added, to change one on
+// file, or to be on file already. Nothing here locks or writes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "tools/csv_company.h"
 #include "tools/csv_text.h"
+
+struct LineRules;
 
 // A refused row (or a warning): its line, its column (1 = first; 0 for the row, or for a
 // field the row has no column for), the message and what it refers to.
@@ -21,15 +24,29 @@ struct Refusal {
 
 constexpr int kWholeRow = -1;
 
+enum class Planned { ON_FILE, ADD, CHANGE };
+
+// A line of a chain that a row gives.
+struct PlannedLine {
+  size_t row = 0;
+  const LineRules* rules = nullptr;
+  Planned action = Planned::ON_FILE;
+  int32_t record = 0;         // a change: the line on file
+  std::string on_file;        // its bytes as they were read
+};
+
 struct PlannedRecord {
-  enum Action { ON_FILE, ADD, CHANGE };
   size_t row = 0;             // in ImportPlan::rows: the record's row, else its first line's
   bool own_row = true;        // the record has a row of its own (else its lines name it)
-  std::vector<size_t> lines;  // the rows of its lines, in row order
-  Action action = ON_FILE;
-  int32_t record = 0;         // a numbered file's number; the record on file of a change
+  std::vector<size_t> lines;  // the rows of its lines (brackets, or lines of its chains)
+  Planned action = Planned::ON_FILE;
+  int32_t record = 0;         // a numbered file's number; the record on file
   std::string code;           // a keyed file's code, as the key field holds it
-  std::string on_file;        // a change: the record's bytes as they were read
+  std::string on_file;        // the record's bytes as they were read
+  std::vector<PlannedLine> chain_lines;
+  std::string chains;         // its chains as they were read, line by line
+  // Whether the record is to be locked and written: it changes, or lines of its chains do.
+  bool changes() const;
 };
 
 struct ImportPlan {
@@ -38,7 +55,7 @@ struct ImportPlan {
   std::vector<CsvRow> rows;           // rows[0] is the header
   std::vector<int> columns;           // of each header cell: its column of the form
   std::vector<int> cells;             // of each column of the form: its header cell, or -1
-  std::vector<PlannedRecord> records; // one per record row, in row order
+  std::vector<PlannedRecord> records; // one per record, in the order of its first row
   std::vector<Refusal> refusals;
   std::vector<Refusal> warnings;
   explicit ImportPlan(CsvCompany& c) : company(c) {}
@@ -53,11 +70,18 @@ struct ImportPlan {
 // Maps the header row's cells to the form's columns. Gives false after refusing line 1 (an
 // unknown or repeated column, a missing key column).
 bool read_header(ImportPlan& plan);
-// Checks every row and plans its record: refusals are collected, no row is left out.
+// Checks every row and plans its record and lines: refusals are collected, no row is left
+// out.
 void plan_records(ImportPlan& plan);
-// Builds the record of planned row `r` in area 2 anew (from its record on file for a change,
-// read with 'g') as plan_records did: gives 0, or the failure of the read. After the locks
-// are taken, the write builds each record again by this, so that it writes what was checked.
+// Builds the record of `r` in area 2 anew (from its record on file for a change, read 'g') as
+// plan_records did: gives 0, or the failure of the read. After the locks are taken, the write
+// builds each record again by this, so that it writes what was checked.
 int16_t build_planned(ImportPlan& plan, const PlannedRecord& r);
+// Builds line `l` in area 2 of its line file the same way: a new one on a cleared area, a
+// change on the area as it stands (the line read into it).
+void build_planned_line(ImportPlan& plan, const PlannedLine& l, bool change);
+// The chains of the record in area 2 of the file, line by line as they stand: the snapshot
+// plan_records keeps, to be compared under the locks. Gives 0 or the failure of a read.
+int16_t read_chains(ImportPlan& plan, const PlannedRecord& r, int32_t record, std::string* chains);
 // The record area's bytes of the file.
 std::string record_bytes(int16_t handle);

@@ -16,7 +16,7 @@ namespace {
 // The files whose program's rules the import applies, in the order their references need
 // (a deduction type names a deduction table, a pay type deduction types, a code a deduction
 // type, a cost center's lines pay types and codes, an employee all of them).
-const char* const kImportable[] = {"07", "06", "05", "09"};
+const char* const kImportable[] = {"07", "06", "05", "09", "11"};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -220,6 +220,55 @@ TEST_F(CsvImport, ATablesBracketRowsReplaceItsBrackets) {
     EXPECT_NE(out.find(c.report + "\n"), std::string::npos) << c.rows << out;
   }
   EXPECT_EQ(lines_of(exported("07")), now);
+}
+
+// A pay type line of cost center `owner` (the columns of a cost center's form): pay type,
+// workers' compensation code, union, hours and rate of the first group.
+std::string pay_line(const std::string& owner, const std::string& values) {
+  return "pay-lines," + owner + std::string(14, ',') + "," + values + ",0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+}
+
+TEST_F(CsvImport, LinesGoIntoTheirChainsAtTheirPlaces) {
+  const std::string header = lines_of(exported("11")).at(0) + "\n";
+  std::string out;
+  // PROD holds pay type lines 1 and 2 (code 3632, union 12): one changes, two are added, one
+  // of them in front of the others; its own row and its deduction line are left as they are.
+  ASSERT_EQ(import("11", "01",
+                   header + pay_line("PROD", "1,3632,0,,41,24.75") + pay_line("PROD", "3,5403,1,,8,30") +
+                       pay_line("PROD", "1,3632,12,,40,25"),
+                   &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("1 record: 0 added, 0 changed, 1 on file already; 3 lines: 2 added, 1 changed, 0 on file already"),
+            std::string::npos) << out;
+  std::vector<std::string> prod;
+  for (const std::string& l : lines_of(exported("11")))
+    if (l.find(",PROD,") != std::string::npos) prod.push_back(l);
+  ASSERT_EQ(prod.size(), 6u);
+  EXPECT_EQ(prod[2], pay_line("PROD", "1,3632,0,,41,24.75").substr(0, prod[2].size()));
+  EXPECT_EQ(prod[3], pay_line("PROD", "1,3632,12,,40,25").substr(0, prod[3].size()));
+  EXPECT_EQ(prod[5], pay_line("PROD", "3,5403,1,,8,30").substr(0, prod[5].size()));
+  struct Case {
+    std::string rows, report;
+  } cases[] = {
+      {pay_line("PROD", "4,3632,12,,40,1") + pay_line("PROD", "4,3632,12,,45,1"),
+       "in.csv:3: That line is already present. (message 176); line 2 has the same key"},
+      {pay_line("PROD", "4,9999,0,,40,30"),
+       "in.csv:2: column 18 (17.49 workers' compensation code): Workers' compensation code not on file. (message 104)"},
+      {pay_line("PROD", "4,~~~012,0,,40,30"),
+       "in.csv:2: column 18 (17.49 workers' compensation code): Workers' compensation code not on file. (message 104)"},
+      {pay_line("PROD", "4,,7,,40,30"), "in.csv:2: column 19 (17.290 union number (0 = none)): Invalid entry. (message 62)"},
+      {pay_line("PROD", "77,,0,,40,30"), "in.csv:2: column 17 (17.309 pay type): Invalid entry. (message 62)"},
+      {pay_line("PROD", "4,,0,,7:30,30"),
+       "in.csv:2: column 21 (17.310 hours, group 1): Invalid entry. (message 62); hours, as 7.5"},
+      {pay_line("NOPE", "1,3632,12,,40,25"), "in.csv:2: Not on file. (message 33); the record the line belongs to"},
+  };
+  const std::vector<std::string> before = lines_of(exported("11"));
+  for (const Case& c : cases) {
+    EXPECT_EQ(import("11", "01", header + c.rows, &out), 1) << c.rows;
+    EXPECT_NE(out.find(c.report + "\n"), std::string::npos) << c.rows << out;
+  }
+  EXPECT_EQ(lines_of(exported("11")), before);
 }
 
 TEST_F(CsvImport, CodesFollowTheProgramsForms) {
