@@ -12,6 +12,8 @@
 #include "records/index_file.h"
 #include "records/record_file.h"
 #include "records/region_lock.h"
+#include "records/byte_order.h"
+#include "screen/lookup.h"
 #include "screen/screen_entry.h"
 #include "screen/screen_format.h"
 
@@ -154,11 +156,15 @@ void show_code(KeyedFile& file, const char* code) {
   show_fields(file.key_screen, 0);
 }
 
+// enter_code: the operator asked for the other key.
+constexpr int16_t kOtherKey = 1;
+
 // The key field, truncated where RTN is typed; gives 45 when the operator backs out. The
-// skip command (state -1) asks again.
+// skip command (state -1) gives kOtherKey for a file with a second key, else asks again.
 int16_t enter_code(KeyedFile& file) {
   for (;;) {
     clear_record_part(PART_DATA, file.handle);
+    forget_lookup_pick();
     int16_t state = 0;
     const bool keep = file.keep_shown_key;
     file.keep_shown_key = false;
@@ -168,7 +174,18 @@ int16_t enter_code(KeyedFile& file) {
       return STEP_BACK;
     }
     if (state != -1) return 0;
+    if (file.other_key != nullptr) return kOtherKey;
   }
+}
+
+// The index key of record `record` whose code is `code`: the code blank-padded to the
+// field's width, the record number behind it (high byte first), zeros after.
+void record_key(const KeyedFile& file, const char* code, int32_t record, uint8_t* key) {
+  const auto width = static_cast<size_t>(file.key_width);
+  const size_t length = std::min(trimmed_length(code), width);
+  start_key(file, key, code, length);
+  std::memset(key + length, ' ', width - length);
+  if (width + 4 <= static_cast<size_t>(file.key_buffer)) put_be32(key + width, record);
 }
 
 // The record a selection found, locked when asked and read without waiting; false after
@@ -191,42 +208,58 @@ bool take_record(KeyedFile& file, int32_t record, bool lock) {
 }
 
 void begin_action(KeyedFile& file) {
-  file.previous.clear();
-  file.key_text[0] = '\0';
+  for (KeyedFile* key : {&file, file.other_key}) {
+    if (key == nullptr) continue;
+    key->previous.clear();
+    key->key_text[0] = '\0';
+  }
 }
 
 }  // namespace
 
 int16_t select_keyed(KeyedFile& file, bool lock, int32_t* record) {
-  std::vector<uint8_t> key(static_cast<size_t>(file.key_buffer), 0);
-  std::vector<char> code(static_cast<size_t>(file.key_width) + 1, '\0');
+  KeyedFile* at = &file;   // the key being entered
   for (;;) {
-    if (enter_code(file) == STEP_BACK) return STEP_BACK;
-    const bool browsing = blank(file.key_text);
+    std::vector<uint8_t> key(static_cast<size_t>(at->key_buffer), 0);
+    std::vector<char> code(static_cast<size_t>(at->key_width) + 1, '\0');
+    const int16_t entered = enter_code(*at);
+    if (entered == STEP_BACK) {
+      if (at == &file) return STEP_BACK;
+      at = &file;
+      continue;
+    }
+    if (entered == kOtherKey) {
+      at = at == &file ? file.other_key : &file;
+      continue;
+    }
+    const bool browsing = blank(at->key_text);
     file.browsed = browsing;
     int32_t found;
-    if (browsing) {
-      if (file.previous.empty()) file.previous.assign(key.size(), 0);
-      std::copy(file.previous.begin(), file.previous.end(), key.begin());
-      if (const char* floor = form_of(file).browse_prefix)
+    if (const int32_t picked = lookup_picked_record(at->key_text); picked > 0) {
+      record_key(*at, at->key_text, picked, key.data());
+      found = picked;
+    } else if (browsing) {
+      if (at->previous.empty()) at->previous.assign(key.size(), 0);
+      std::copy(at->previous.begin(), at->previous.end(), key.begin());
+      if (const char* floor = form_of(*at).browse_prefix)
         std::memcpy(key.data(), floor, std::strlen(floor));
-      found = find_next(file, key.data());
+      found = find_next(*at, key.data());
     } else {
       bool whole = false;
-      const int16_t refused = code_of(file, false, code.data(), &whole);
+      const int16_t refused = code_of(*at, false, code.data(), &whole);
       if (refused != 0) {
         show_message(0, refused, "");
         file.clear_screens();
         continue;
       }
-      found = whole ? find_exact(file, code.data(), key.data())
-                    : find_by_prefix(file, code.data(), key.data());
+      found = whole ? find_exact(*at, code.data(), key.data())
+                    : find_by_prefix(*at, code.data(), key.data());
     }
     // The key found, or the text searched, is where the next browse moves on from; a key
     // of another kind, or the end of the codes, sends the next browse back to the first.
-    if (found > 0 || found == IDX_NOT_FOUND) file.previous = key;
-    if (found > 0 && !belongs(file, key.data())) found = IDX_NOT_FOUND;
-    if (found == IDX_NOT_FOUND && (browsing || !belongs(file, key.data()))) file.previous.clear();
+    if (found > 0 || found == IDX_NOT_FOUND) at->previous = key;
+    if (found > 0 && !belongs(*at, key.data())) found = IDX_NOT_FOUND;
+    if (found == IDX_NOT_FOUND && (browsing || !belongs(*at, key.data()))) at->previous.clear();
     if (found < 0) {
       int16_t message = browsing ? MSG_END_OF_FILE : MSG_NOT_ON_FILE;
       if (found != IDX_NOT_FOUND) message = static_cast<int16_t>(-found);
@@ -239,8 +272,15 @@ int16_t select_keyed(KeyedFile& file, bool lock, int32_t* record) {
       continue;
     }
     *record = found;
-    field_get(PART_DATA, file.key_field, code.data(), file.handle);
-    show_code(file, code.data());
+    for (KeyedFile* shown : {&file, file.other_key}) {
+      if (shown == nullptr) continue;
+      std::vector<char> shown_code(static_cast<size_t>(shown->key_width) + 1, '\0');
+      field_get(PART_DATA, shown->key_field, shown_code.data(), shown->handle);
+      show_code(*shown, shown_code.data());
+      if (shown == at) continue;
+      shown->previous.assign(static_cast<size_t>(shown->key_buffer), 0);
+      record_key(*shown, shown_code.data(), found, shown->previous.data());
+    }
     file.display_record();
     return 0;
   }
@@ -287,6 +327,16 @@ bool write_keyed(void* file, bool adding, int32_t record) {
   }
   const int16_t result = add_keyed_record(keyed, &record);
   if (result == 0) keyed.key_text[0] = '\0';
+  if (result == 0 && keyed.added != nullptr) {
+    // The add gave its slot back; the work that follows it holds the new record again.
+    const int16_t locked = lock_record(record, keyed.handle);
+    if (locked == 0) {
+      keyed.added(record);
+      unlock_record(record, keyed.handle);
+    } else {
+      show_message(0, locked, "");
+    }
+  }
   return result == 0 || result == MSG_CODE_ON_FILE;
 }
 
@@ -307,8 +357,11 @@ void delete_keyed(KeyedFile& file) {
     if (select_keyed(file, true, &record) == STEP_BACK) return;
     // Without the question a browsed record would go unseen: it is shown for RTN first.
     const bool shown_only = file.browsed && !sure_mode();
+    const int16_t kept = shown_only || file.undeletable == nullptr ? 0 : file.undeletable(record);
+    if (kept != 0) show_message(0, kept, "");
     // A failed delete was reported by the record operation.
-    if (!shown_only && confirmed() && (file.deleting == nullptr || file.deleting(record) == 0))
+    if (!shown_only && kept == 0 && confirmed() &&
+        (file.deleting == nullptr || file.deleting(record) == 0))
       record_op(PART_DATA, &record, file.handle, 'D');
     const int16_t released = unlock_record(record, file.handle);
     if (released != 0) show_message(0, released, "");

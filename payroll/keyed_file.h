@@ -56,12 +56,23 @@ struct KeyedFile {
   bool browsed = false;            // the record selected last was reached by browsing
   bool keep_shown_key = false;     // the next key entry keeps the code shown at RTN
   // What hangs under a record (the lines of a work order), null where a program has none:
-  // after a Change's write, with the record still locked (the line editor); after View has
-  // shown a record; and before Delete deletes one (0 lets the delete go on; any other
-  // result, shown by the program, keeps the record).
+  // after a Change's write, with the record still locked (the line editor); after an Add's
+  // write, with the new record locked; after View has shown a record; and before Delete
+  // deletes one (0 lets the delete go on; any other result, shown by the program, keeps the
+  // record).
   void (*changed)(int32_t record) = nullptr;
+  void (*added)(int32_t record) = nullptr;
   void (*viewed)(int32_t record) = nullptr;
   int16_t (*deleting)(int32_t record) = nullptr;
+  // Before Delete asks its question: 0, or the message (shown by the flow) of a record that
+  // may not be deleted, which is released and kept.
+  int16_t (*undeletable)(int32_t record) = nullptr;
+  // A second key the same records are found by, through an index of its own whose key is
+  // that one field (the employees' names beside their numbers), or null. Selection starts
+  // at this key; the skip command (";" and RTN) goes over to the other key and back, and
+  // backing out of the second key returns to the first. A record selected shows both codes
+  // and is where a browse by either key goes on from.
+  KeyedFile* other_key = nullptr;
 };
 // A keyed file of open handles: the code's width from the dictionary, the key buffers as
 // long as the index's nodes (no key is longer), with the program's key text and screen
@@ -88,21 +99,24 @@ int16_t add_keyed_record_serialised(KeyedFile& file, int32_t* record);
 
 // Selection (Change, Delete, View): the key field shows the previous code; a blank entry
 // browses to the next code (message 5 at the end), a typed one is found by its prefix (or
-// whole, as the form says; message 33 when there is none); then the record is locked when
-// `lock`, read without waiting and shown. Gives 45 when the operator backs out of the key
-// field, else 0 with *record the record read into area 2. A text that gives no record
-// leaves the record's screens blank.
+// whole, as the form says; message 33 when there is none), a code picked in the look-up
+// list (F6) is the very record picked; then the record is locked when `lock`, read
+// without waiting and shown. With a second key the operator may select by either
+// (other_key). Gives 45 when the operator backs out of the (first) key field, else 0 with
+// *record the record read into area 2. A text that gives no record leaves the record's
+// screens blank.
 int16_t select_keyed(KeyedFile& file, bool lock, int32_t* record);
 // The key of a new record (Add): blank or refused text gives 62, a code on file 100; the
 // code accepted is stored in the code field of the cleared area 2. Gives 45 or 0.
 int16_t enter_new_code(KeyedFile& file);
 // Add (adding) or Change over the program's steps: Add holds no lock until the write, which
-// is add_keyed_record (a failure returns to the action bar); Change writes ('P'), runs
-// file.changed when the write succeeded, and releases the record's lock. Gives when the operator backs out of the key.
+// is add_keyed_record (a failure returns to the action bar), then locks the new record for
+// file.added; Change writes ('P'), runs file.changed when the write succeeded, and releases
+// the record's lock. Gives when the operator backs out of the key.
 void edit_keyed(KeyedFile& file, const EditPath& path, bool adding);
 // The delete flow (the bar asked the authorization): select with lock, delete when
-// confirmed ('D' removes the key too; file.deleting first), release the lock, until the
-// operator backs out.
+// file.undeletable lets it and the operator confirms ('D' removes the key too;
+// file.deleting first), release the lock, until the operator backs out.
 // With sure off a record reached by browsing is only shown, its code in the key field: RTN
 // on that code deletes it, a blank entry browses on; a typed code deletes at once.
 void delete_keyed(KeyedFile& file);

@@ -246,6 +246,22 @@ int fill_from(Lookup& l, const char* text, Entry* page) {
   return collect(l, first, true, 1, page);
 }
 
+// The entry picked last and the text it gave its field.
+struct Pick {
+  int32_t record;
+  char text[kTextLimit + 1];
+};
+Pick last_pick;
+
+// The text without blanks at its ends, as [begin, begin + length).
+const char* trimmed(const char* text, size_t* length) {
+  while (*text == ' ') ++text;
+  size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == ' ') --n;
+  *length = n;
+  return text;
+}
+
 void pick(const Lookup& l, char* text) {
   const Entry& e = l.page[l.highlight - 1];
   char picked[kTextLimit + 1];
@@ -257,9 +273,12 @@ void pick(const Lookup& l, char* text) {
     format_string(text, kTextLimit + 1, "%*s", l.width, picked);
   else
     format_string(text, kTextLimit + 1, "%s", picked);
+  last_pick.record = e.record;
+  format_string(last_pick.text, "%s", text);
 }
 
 int16_t run(Lookup& l, char* text) {
+  forget_lookup_pick();
   int16_t b = l.box;
   if (window_open(kTop, static_cast<int16_t>(40 - b / 2), kLastRow, b, ATTR_WINDOW) != 0)
     return BACK_UP;
@@ -366,6 +385,17 @@ class SavedRecordBuffer {
 };
 
 }  // namespace
+
+int32_t lookup_picked_record(const char* text) {
+  if (last_pick.record <= 0 || text == nullptr) return 0;
+  size_t length = 0, picked_length = 0;
+  const char* typed = trimmed(text, &length);
+  const char* picked = trimmed(last_pick.text, &picked_length);
+  if (length != picked_length || std::memcmp(typed, picked, length) != 0) return 0;
+  return last_pick.record;
+}
+
+void forget_lookup_pick() { last_pick = Pick{}; }
 
 int16_t lookup_list(ScreenItem* field, char* text, int16_t mode) {
   if (field == nullptr) return BACK_UP;
