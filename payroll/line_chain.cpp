@@ -437,6 +437,19 @@ int16_t delete_chain(LineChain& chain) {
   return 0;
 }
 
+int16_t delete_chains(LineChain* chains, int count) {
+  std::vector<int32_t> lines;
+  for (int c = 0; c < count; ++c) {
+    const int16_t result = chain_lines(chains[c], &lines);
+    if (result != 0) return result;
+  }
+  for (int c = 0; c < count; ++c) {
+    const int16_t result = delete_chain(chains[c]);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
 int16_t fill_page(const LineChain& chain, LinePage& page) {
   std::fill(page.rows, page.rows + kMaxPageRows, 0);
   int32_t line = chain.first;

@@ -123,6 +123,10 @@ int16_t change_line(LineChain& chain, void (*store)());
 // failure with nothing deleted; or the failure of a write or a delete, after which the
 // lines not yet deleted are the owner's chain again.
 int16_t delete_chain(LineChain& chain);
+// Deletes the `count` chains of one owner that goes with all its lines: every chain is
+// walked first, so that a damaged one keeps all the lines of all of them, then each is
+// deleted with delete_chain. Gives 0, or the failure of a walk or a delete.
+int16_t delete_chains(LineChain* chains, int count);
 
 // A page of lines: the lines of rows 1..size and the page start, the line before the first
 // one shown (0: the page begins with the first line). After a full page the start is its

@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 #include "core/app_state.h"
 #include "core/format.h"
@@ -20,6 +19,7 @@
 #include "payroll/ledger_check.h"
 #include "payroll/line_editor.h"
 #include "payroll/record_rules.h"
+#include "payroll/references.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
 #include "records/record_file.h"
@@ -64,7 +64,6 @@ struct AccountRule {
   int16_t length;
 };
 constexpr AccountRule kAccounts[2] = {{CC_ACCOUNT, kAccountLength}, {CC_ACCOUNT_CODE, kAccountCodeLength}};
-constexpr char kUnionMark[] = "~~~";
 constexpr size_t kNameLength = 25;
 
 // The line being entered or shown, and the row being shown.
@@ -188,62 +187,25 @@ const Step kSteps[] = {
 };
 const EditPath kPath = {kSteps, static_cast<int16_t>(std::size(kSteps)), new_record, nullptr};
 
-// ---- Names of the items and codes a line names.
+// ---- Names of the items and codes a line names, each in a variable of its own.
 
-// The text field `field` of record `item` of a numbered file into `name` (empty when the
-// slot is not in use, so a line whose item was deleted shows no name). Gives 0; 62 for an
-// item that is not there; 6 while another station holds it, or another failed read.
-int16_t numbered_name(int16_t handle, int16_t field, double item, char* name) {
-  name[0] = '\0';
-  auto record = static_cast<int32_t>(item);
-  if (record < 1) return MSG_INVALID_ENTRY;
-  const int16_t live = record_is_live(record, handle);
-  if (live != REC_SLOT_IN_USE) return live == MSG_HELD_ELSEWHERE ? live : int16_t{MSG_INVALID_ENTRY};
-  const int16_t result = record_op(PART_DATA, &record, handle, 'g');
-  if (result != 0) return result;
-  char text[kNameLength + 1] = {};
-  field_get(PART_DATA, field, text, handle);
-  format_string(name, kNameLength + 1, "%s", text);
-  return 0;
+int16_t name_of_item(int16_t handle, int16_t field, double item, char* name) {
+  return numbered_name(handle, field, static_cast<int32_t>(item), name, kNameLength + 1);
 }
-
-// The description of a code of the code file into `name`, each name in a variable of its
-// own (the file has one record area). Gives 0, or 33 when the code is not on file.
-int16_t code_name(const KeyedFile& codes, const char* code, char* name) {
-  name[0] = '\0';
-  std::vector<uint8_t> key(static_cast<size_t>(codes.key_buffer), 0);
-  int32_t record = find_exact(codes, code, key.data());
-  if (record <= 0) return MSG_NOT_ON_FILE;
-  if (record_op(PART_DATA, &record, codes.handle, 'g') != 0) return 0;
-  char text[kNameLength + 1] = {};
-  field_get(PART_DATA, WU_DESCRIPTION, text, codes.handle);
-  format_string(name, kNameLength + 1, "%s", text);
-  return 0;
+int16_t name_of_code(const KeyedFile& codes, const char* code, char* name) {
+  return code_name(codes, code, WU_DESCRIPTION, name, kNameLength + 1);
 }
-int16_t code_name(const char* code, char* name) { return code_name(program.wc_codes, code, name); }
-
-void union_code(double number, char* code) {
-  format_string(code, 7, "%s%03d", kUnionMark, static_cast<int>(number));
-}
-
 // A line's union: 0 (none) or a union on file, whose name is given. Gives 0 or 33.
-int16_t union_name(const KeyedFile& codes, double number, char* name) {
-  if (number == 0) {
-    name[0] = '\0';
-    return 0;
-  }
-  char code[8];
-  union_code(number, code);
-  return code_name(codes, code, name);
+int16_t name_of_union(const KeyedFile& codes, double number, char* name) {
+  return union_name(codes, static_cast<int>(number), name, kNameLength + 1);
 }
-int16_t union_name(double number, char* name) { return union_name(program.wc_codes, number, name); }
 
 // A pay type line's workers' compensation code: blank, or a code on file that is not a
 // union's. Gives 0 (its name given) or 104.
 int16_t wc_code_refused(const KeyedFile& codes, const char* code, char* name) {
   name[0] = '\0';
   if (blank(code)) return 0;
-  if (std::strncmp(code, kUnionMark, std::strlen(kUnionMark)) == 0 || code_name(codes, code, name) != 0)
+  if (is_union_code(code) || name_of_code(codes, code, name) != 0)
     return MSG_WC_NOT_ON_FILE;
   return 0;
 }
@@ -254,7 +216,7 @@ int16_t wc_code_refused(const KeyedFile& codes, const char* code, char* name) {
 int16_t enter_item(StepWalk& walk, int16_t screen, int16_t handle, int16_t name_field) {
   LineValues& v = program.line;
   if (enter_screen(screen, 0, &walk.state) == STEP_BACK) return STEP_BACK;
-  const int16_t result = numbered_name(handle, name_field, v.item, v.item_name);
+  const int16_t result = name_of_item(handle, name_field, v.item, v.item_name);
   if (result != 0) {
     // Another failure of the read was reported by the read.
     if (result == MSG_INVALID_ENTRY || result == MSG_HELD_ELSEWHERE) show_message(0, result, "");
@@ -270,7 +232,7 @@ int16_t enter_union(StepWalk& walk, int16_t screen) {
   LineValues& v = program.line;
   if (enter_screen(screen, 0, &walk.state) == STEP_BACK) return STEP_BACK;
   walk.state = 0;
-  if (union_name(v.union_number, v.union_name) != 0) {
+  if (name_of_union(program.wc_codes, v.union_number, v.union_name) != 0) {
     show_message(0, MSG_INVALID_ENTRY, "");
     return STEP_AGAIN;
   }
@@ -285,7 +247,7 @@ void show_row(int16_t row, int16_t screen, int16_t lines, int16_t item_field, in
   int16_t item = 0;
   field_get(PART_DATA, item_field, &item, lines);
   v.row_number = row;
-  numbered_name(items, name_field, item, v.row_name);
+  name_of_item(items, name_field, item, v.row_name);
   show_fields(screen, row);
 }
 
@@ -298,8 +260,8 @@ void load_item_and_union(int16_t lines, int16_t item_field, int16_t items, int16
   field_get(PART_DATA, LN_UNION, &union_number, lines);
   v.item = item;
   v.union_number = union_number;
-  numbered_name(items, name_field, v.item, v.item_name);
-  union_name(v.union_number, v.union_name);
+  name_of_item(items, name_field, v.item, v.item_name);
+  name_of_union(program.wc_codes, v.union_number, v.union_name);
 }
 
 void clear_names() {
@@ -324,7 +286,7 @@ void show_pay_line() {
   // A code shows without the blanks its field pads it with.
   for (size_t n = std::strlen(v.wc_code); n > 0 && v.wc_code[n - 1] == ' '; --n) v.wc_code[n - 1] = '\0';
   if (blank(v.wc_code)) v.wc_name[0] = '\0';
-  else code_name(v.wc_code, v.wc_name);
+  else name_of_code(program.wc_codes, v.wc_code, v.wc_name);
   for (int g = 0; g < kLineGroups; ++g) {
     field_get(PART_DATA, hours_field(g), &v.hours[g], h);
     field_get(PART_DATA, rate_field(g), &v.rate[g], h);
@@ -480,16 +442,7 @@ int16_t delete_lines(int32_t record) {
       line_chain(program.deduction_lines, kDeductionLineChain, program.owners, record, FILE_COST_CENTERS),
       line_chain(program.pay_lines, kPayLineChain, program.owners, record, FILE_COST_CENTERS),
   };
-  std::vector<int32_t> lines;
-  for (const LineChain& chain : chains) {
-    const int16_t result = chain_lines(chain, &lines);
-    if (result != 0) return result;
-  }
-  for (LineChain& chain : chains) {
-    const int16_t result = delete_chain(chain);
-    if (result != 0) return result;
-  }
-  return 0;
+  return delete_chains(chains, 2);
 }
 
 // ---- Start-up.
@@ -576,13 +529,13 @@ int16_t item_refused(int16_t line_handle, int16_t item_field, int16_t items, int
   int16_t item = 0;
   char name[kNameLength + 1];
   field_get(PART_DATA, item_field, &item, line_handle);
-  return numbered_name(open_handle(items), name_field, item, name);
+  return name_of_item(open_handle(items), name_field, item, name);
 }
 int16_t union_refused(int16_t line_handle) {
   uint8_t union_number = 0;
   char name[kNameLength + 1];
   field_get(PART_DATA, LN_UNION, &union_number, line_handle);
-  return union_name(open_codes(), union_number, name) == 0 ? 0 : MSG_INVALID_ENTRY;
+  return name_of_union(open_codes(), union_number, name) == 0 ? 0 : MSG_INVALID_ENTRY;
 }
 
 // The pay type, the workers' compensation code and the union, in the order they are entered.

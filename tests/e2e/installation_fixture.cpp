@@ -139,27 +139,33 @@ int Installation::admin(const std::vector<std::string>& args, std::string* outpu
 }
 
 std::map<int, std::string> Installation::record(const std::string& file, int number) const {
+  std::map<int, std::map<int, std::string>> all = records(file);
+  return all[number];
+}
+
+std::map<int, std::map<int, std::string>> Installation::records(const std::string& file) const {
   std::string output;
-  std::map<int, std::string> fields;
-  if (admin({"dump", root_ + "/data/" + file, "--dir", root_}, &output) != 0) return fields;
+  std::map<int, std::map<int, std::string>> all;
+  if (admin({"dump", root_ + "/data/" + file, "--dir", root_}, &output) != 0) return all;
   std::istringstream lines(output);
-  const std::string wanted = "record " + std::to_string(number);
-  bool inside = false;
+  std::map<int, std::string>* fields = nullptr;
   for (std::string line; std::getline(lines, line);) {
     if (line.compare(0, 7, "record ") == 0) {
-      inside = line == wanted;
+      fields = &all[std::stoi(line.substr(7))];
       continue;
     }
-    if (!inside) continue;
-    if (line.compare(0, 2, "  ") != 0) break;
+    if (fields == nullptr || line.compare(0, 2, "  ") != 0) {
+      fields = nullptr;
+      continue;
+    }
     std::istringstream field(line);
     int n = 0;
     std::string value;
     field >> n;
     std::getline(field, value);
-    fields[n] = trimmed(value);
+    (*fields)[n] = trimmed(value);
   }
-  return fields;
+  return all;
 }
 
 bool Installation::consistent(std::string* output) const {

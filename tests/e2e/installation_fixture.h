@@ -45,6 +45,8 @@ class Installation {
   // (such as "QPAY0105.DAT"), by field number as `qpay-admin dump` shows them (texts
   // quoted); empty when the slot is free or the file cannot be dumped.
   std::map<int, std::string> record(const std::string& file, int number) const;
+  // Every record in use of such a file, by record number.
+  std::map<int, std::map<int, std::string>> records(const std::string& file) const;
   // `qpay-admin check` of every company, against the sources the installation came from:
   // true when it finds the files consistent (its report in *output).
   bool consistent(std::string* output) const;

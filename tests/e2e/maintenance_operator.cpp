@@ -39,6 +39,10 @@ bool Operator::at(Pos p, int timeout_ms) {
   return false;
 }
 
+bool Operator::bar(const std::string& bar) {
+  return t.wait_until([&] { return t.row(22).rfind(bar, 0) == 0; });
+}
+
 bool Operator::choose(const std::string& name, Pos then) {
   t.type(name.substr(0, 1));
   t.key(Key::Return);
@@ -137,6 +141,17 @@ void MaintenanceTest::TearDown() {
   if (!inst || !inst->ready()) return;
   std::string report;
   EXPECT_TRUE(inst->consistent(&report)) << report;
+}
+
+std::map<int, std::map<int, std::string>> MaintenanceTest::lines_of(const std::string& file,
+                                                                    int kind_field,
+                                                                    int owner_kind,
+                                                                    int owner) const {
+  std::map<int, std::map<int, std::string>> lines;
+  for (auto& [number, fields] : inst->records(file))
+    if (fields[kind_field] == std::to_string(owner_kind) && fields[5] == std::to_string(owner))
+      lines[number] = fields;
+  return lines;
 }
 
 void MaintenanceTest::install(const std::function<void(const std::string&)>& edit) {

@@ -17,6 +17,12 @@
 
 namespace e2e {
 
+// The line files of company 01, and the bars of the line editor.
+inline const char* const kPayLines = "QPAY0117.DAT";
+inline const char* const kDeductionLines = "QPAY0116.DAT";
+inline const std::string kLineKindBar = "Select- Quit,Pay Types,Deduction Types:";
+inline const std::string kLineBar = "Select- Quit,Add,Change,Delete:";
+
 class Operator {
  public:
   // `program_id` begins every message line of the program ("QPAY05:02.01:").
@@ -33,6 +39,8 @@ class Operator {
   // attribute (black on grey on the PC console, underlined on the terminal), and the program
   // has stopped writing. The cursor alone passes field positions while the program paints.
   bool at(Pos p, int timeout_ms = 5000);
+  // True once row 22 reads `bar` from its start (an action bar, a kind bar).
+  bool bar(const std::string& bar);
   // Picks a choice of the bar by its first letter; true at `then` (a field) after
   // "<name> Selected." showed. With a row below 0 it only types the choice.
   bool choose(const std::string& name, Pos then);
@@ -79,6 +87,10 @@ class MaintenanceTest : public ::testing::Test {
   std::map<int, std::string> record(const std::string& file, int number) const {
     return inst->record(file, number);
   }
+  // The lines of a line file of company 01 that name record `owner` of the owner file
+  // `owner_kind` in their owner kind field `kind_field`, by record number.
+  std::map<int, std::map<int, std::string>> lines_of(const std::string& file, int kind_field,
+                                                     int owner_kind, int owner) const;
   std::unique_ptr<Installation> inst;
 };
 

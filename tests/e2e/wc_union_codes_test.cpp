@@ -46,12 +46,9 @@ class WcUnionCodes : public e2e::MaintenanceTest {
   }
 };
 
-bool bar_reads(Operator& op, const std::string& bar) {
-  return op.t.wait_until([&] { return op.t.row(22).rfind(bar, 0) == 0; });
-}
 // At the kind bar: picks the kind; true at its action bar.
 bool pick_kind(Operator& op, const std::string& kind) {
-  return bar_reads(op, kKindBar) && op.choose(kind, {-1, -1}) && bar_reads(op, kActionBar);
+  return op.bar(kKindBar) && op.choose(kind, {-1, -1}) && op.bar(kActionBar);
 }
 // Opens program 5 and the kind; true at the action bar.
 bool open_kind(Operator& op, const std::string& kind) {
@@ -62,7 +59,7 @@ bool back_to_kinds(Operator& op) {
   if (!op.back_to(kActionBar)) return false;
   op.t.type("Q");
   op.t.key(Key::Return);
-  return bar_reads(op, kKindBar);
+  return op.bar(kKindBar);
 }
 
 // Shows a code in selection; true when the description reads `description` and the key
@@ -176,7 +173,7 @@ TEST_F(WcUnionCodes, WithSureOffABrowsedCodeIsShownBeforeRtnDeletesIt) {
     ASSERT_SCREEN(op.t, open_kind(op, "Workers' Comp.")) << station;
     op.t.type("T");
     op.t.key(Key::Return);
-    ASSERT_SCREEN(op.t, bar_reads(op, "Select- Quit,Add,Change,Delete,View,Turn Sure On:"));
+    ASSERT_SCREEN(op.t, op.bar("Select- Quit,Add,Change,Delete,View,Turn Sure On:"));
     ASSERT_SCREEN(op.t, op.delete_with("4321", kKey));
     // Station 0 finds the demo codes 3632, 5403, 8742 and 8810; station 1 what is left.
     const std::string first = station == 0 ? "3632" : "5403";

@@ -5,24 +5,23 @@
 // takes every change, the first work order of a company, two stations on one work order,
 // and help on every field. The files are checked against their chains after every test.
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/maintenance_operator.h"
 
 using e2e::Key;
+using e2e::kDeductionLines;
+using e2e::kLineBar;
+using e2e::kLineKindBar;
+using e2e::kPayLines;
 using e2e::Operator;
 using e2e::Pos;
 
 namespace {
 
 const char* const kProgram = "QPAY04:02.01:";
-const char* const kPayLines = "QPAY0117.DAT";
-const char* const kDeductionLines = "QPAY0116.DAT";
 const std::string kBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
-const std::string kKindBar = "Select- Quit,Pay Types,Deduction Types:";
-const std::string kLineBar = "Select- Quit,Add,Change,Delete:";
 
 constexpr Pos kKey{3, 15}, kDescription{3, 43}, kKind{4, 15}, kAccount{5, 15},
     kAccountCode{5, 43};
@@ -39,10 +38,6 @@ const std::string kFirstPage =
     "1/3632/ 1/3632/12 1/5403/ 1/5403/1 1/5403/100 1/8810/ 2/3632/12 2/5403/1 2/5403/100 "
     "2/8810/ 3/3632/12 3/5403/1 3/5403/100";
 const std::string kSecondPage = "7/3632/12 7/5403/1 8/3632/ 8/3632/12 8/5403/1 9// 9/8810/";
-
-bool bar_reads(Operator& op, const std::string& bar) {
-  return op.t.wait_until([&] { return op.t.row(22).rfind(bar, 0) == 0; });
-}
 
 std::string trimmed(const std::string& s) {
   const size_t start = s.find_first_not_of(' ');
@@ -76,7 +71,7 @@ bool write_record(Operator& op) {
   if (!op.t.wait_for_row(22, "ARE YOU SURE")) return false;
   op.t.type("Y");
   op.t.key(Key::Return);
-  return bar_reads(op, kKindBar);
+  return op.bar(kLineKindBar);
 }
 
 // From the action bar: Change of `code` passing the record's fields as they are; true at the
@@ -90,14 +85,14 @@ bool change_lines_of(Operator& op, const std::string& code) {
 bool quit_to(Operator& op, const std::string& bar) {
   op.t.type("Q");
   op.t.key(Key::Return);
-  return bar_reads(op, bar);
+  return op.bar(bar);
 }
 
 // At the kind bar: the kind's lines; true at its Add/Change/Delete bar (in view mode at the
 // row number).
 bool pick(Operator& op, const std::string& kind, bool view = false) {
   op.choose(kind, {-1, -1});
-  return view ? op.at(kRow) : bar_reads(op, kLineBar);
+  return view ? op.at(kRow) : op.bar(kLineBar);
 }
 
 // Answers the confirmation; true once the entry is back at `then`.
@@ -113,26 +108,6 @@ bool delete_row(Operator& op, const std::string& row, const std::string& answer 
 
 class WorkOrders : public e2e::MaintenanceTest {
  protected:
-  // The records of a data file of company 01 by number, their fields as dumped.
-  std::map<int, std::map<int, std::string>> records_of(const std::string& file) const {
-    std::string dump;
-    inst->admin({"dump", inst->root() + "/data/" + file, "--dir", inst->root()}, &dump);
-    std::map<int, std::map<int, std::string>> out;
-    std::istringstream in(dump);
-    int record = -1;
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("record ", 0) == 0) record = std::stoi(line.substr(7));
-      else if (record > 0 && line.rfind("  ", 0) == 0) {
-        std::istringstream words(line);
-        int field = 0;
-        words >> field;
-        std::string value;
-        std::getline(words >> std::ws, value);
-        out[record][field] = value;
-      }
-    }
-    return out;
-  }
   // Stations 0 and 1 at the program's action bar (station 1 starts once station 0 is up: a
   // station's first start in a new installation writes the shared configuration file).
   void open_two_stations() {
@@ -150,10 +125,7 @@ class WorkOrders : public e2e::MaintenanceTest {
   }
   // The lines of a line file that name work order `owner` (record of file 11).
   int lines_of(const std::string& file, int owner, int kind_field) const {
-    int count = 0;
-    for (const auto& [n, fields] : records_of(file))
-      if (fields.count(kind_field) && fields.at(kind_field) == "11" && fields.at(5) == std::to_string(owner)) ++count;
-    return count;
+    return static_cast<int>(MaintenanceTest::lines_of(file, kind_field, 11, owner).size());
   }
 };
 
@@ -165,7 +137,7 @@ TEST_F(WorkOrders, TwentyPayLinesArePagedByROnBothStations) {
     ASSERT_SCREEN(op.t, op.open(4, kBar));
     ASSERT_SCREEN(op.t, op.choose("View", kKey));
     ASSERT_SCREEN(op.t, op.select("WO-1003", kDescription.row, "Annual Plant Shutdown"));
-    ASSERT_SCREEN(op.t, bar_reads(op, kKindBar));
+    ASSERT_SCREEN(op.t, op.bar(kLineKindBar));
     ASSERT_SCREEN(op.t, pick(op, "Pay Types", true));
     ASSERT_SCREEN(op.t, shows_page(op, kFirstPage));
     ASSERT_SCREEN(op.t, op.enter("R", kRow));
@@ -181,7 +153,7 @@ TEST_F(WorkOrders, TwentyPayLinesArePagedByROnBothStations) {
     EXPECT_SCREEN(op.t, op.t.row(kItem.row).find("9 Bonus") != std::string::npos);
     // Back out: to the kind bar, whose Quit blanks the lines, then to the key.
     op.t.key(Key::Up);
-    ASSERT_SCREEN(op.t, bar_reads(op, kKindBar));
+    ASSERT_SCREEN(op.t, op.bar(kLineKindBar));
     op.t.type("Q");
     op.t.key(Key::Return);
     ASSERT_SCREEN(op.t, op.at(kKey));
@@ -196,7 +168,7 @@ TEST_F(WorkOrders, LinesAreAddedRefusedChangedMovedAndDeleted) {
   ASSERT_SCREEN(op.t, change_lines_of(op, "WO-1001"));
   ASSERT_SCREEN(op.t, pick(op, "Pay Types"));
   ASSERT_SCREEN(op.t, shows_page(op, "1/5403/1 2/5403/1"));
-  const size_t lines_before = records_of(kPayLines).size();
+  const size_t lines_before = inst->records(kPayLines).size();
 
   // Add: the item must be a pay type on file, the code a workers' compensation code (not a
   // union's), the union a union on file, the line not there yet.
@@ -229,8 +201,8 @@ TEST_F(WorkOrders, LinesAreAddedRefusedChangedMovedAndDeleted) {
   ASSERT_SCREEN(op.t, confirmed_at(op, kItem));
   ASSERT_SCREEN(op.t, shows_page(op, "1// 1/5403/1 2/5403/1 2/5403/12"));
   op.t.key(Key::Up);
-  ASSERT_SCREEN(op.t, bar_reads(op, kLineBar));
-  EXPECT_EQ(records_of(kPayLines).size(), lines_before + 2);
+  ASSERT_SCREEN(op.t, op.bar(kLineBar));
+  EXPECT_EQ(inst->records(kPayLines).size(), lines_before + 2);
 
   // Change: a new pay type moves the line to its place; the same record, no slot taken.
   ASSERT_SCREEN(op.t, op.choose("Change", kRow));
@@ -242,23 +214,23 @@ TEST_F(WorkOrders, LinesAreAddedRefusedChangedMovedAndDeleted) {
   op.t.key(Key::Return);
   ASSERT_SCREEN(op.t, confirmed_at(op, kRow));
   ASSERT_SCREEN(op.t, shows_page(op, "1// 2/5403/1 2/5403/12 3/5403/1"));
-  EXPECT_EQ(records_of(kPayLines).size(), lines_before + 2);
+  EXPECT_EQ(inst->records(kPayLines).size(), lines_before + 2);
   // WO-1001's first demo line is record 6: changed where it lies.
   EXPECT_EQ(record(kPayLines, 6)[309], "3");
   EXPECT_EQ(record(kPayLines, 6)[310], "38");
 
   // Delete (with the authorization) of row 1; the page begins with the line behind it.
   op.t.key(Key::Up);
-  ASSERT_SCREEN(op.t, bar_reads(op, kLineBar));
+  ASSERT_SCREEN(op.t, op.bar(kLineBar));
   ASSERT_SCREEN(op.t, op.delete_with("4321", kRow));
   ASSERT_SCREEN(op.t, delete_row(op, "1"));
   ASSERT_SCREEN(op.t, shows_page(op, "2/5403/1 2/5403/12 3/5403/1"));
-  EXPECT_EQ(records_of(kPayLines).size(), lines_before + 1);
+  EXPECT_EQ(inst->records(kPayLines).size(), lines_before + 1);
 
   // Deduction lines: the same deduction type and union is refused with 177.
   op.t.key(Key::Up);
-  ASSERT_SCREEN(op.t, bar_reads(op, kLineBar));
-  ASSERT_SCREEN(op.t, quit_to(op, kKindBar));
+  ASSERT_SCREEN(op.t, op.bar(kLineBar));
+  ASSERT_SCREEN(op.t, quit_to(op, kLineKindBar));
   ASSERT_SCREEN(op.t, pick(op, "Deduction Types"));
   ASSERT_SCREEN(op.t, shows_page(op, "5/1"));
   ASSERT_SCREEN(op.t, op.choose("Add", kItem));
@@ -281,7 +253,7 @@ TEST_F(WorkOrders, ALineWhosePayTypeIsGoneShowsNoName) {
   ASSERT_SCREEN(op.t, op.open(4, kBar));
   ASSERT_SCREEN(op.t, op.choose("View", kKey));
   ASSERT_SCREEN(op.t, op.select("SALES", kDescription.row, "Sales"));
-  ASSERT_SCREEN(op.t, bar_reads(op, kKindBar));
+  ASSERT_SCREEN(op.t, op.bar(kLineKindBar));
   ASSERT_SCREEN(op.t, pick(op, "Pay Types", true));
   ASSERT_SCREEN(op.t, shows_page(op, "4/8742/ 60/8742/"));
   EXPECT_SCREEN(op.t, trimmed(op.t.text(kFirstListRow + 1, 8, 14)).empty());
@@ -323,7 +295,7 @@ TEST_F(WorkOrders, DeletingAWorkOrderDeletesAllItsLines) {
   op.t.type("1");
   op.t.key(Key::Return);
   ASSERT_SCREEN(op.t, op.t.wait_for_row(23, std::string(kProgram) + "0/22E-Authorization code is not correct."));
-  ASSERT_SCREEN(op.t, bar_reads(op, kBar));
+  ASSERT_SCREEN(op.t, op.bar(kBar));
   ASSERT_SCREEN(op.t, op.delete_with("4321", kKey));
   ASSERT_SCREEN(op.t, op.select("WO-1003", kDescription.row, "Annual Plant Shutdown"));
   ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
@@ -372,7 +344,7 @@ TEST_F(WorkOrders, AccountsAreCheckedInTheLinkedLedger) {
   op.t.key(Key::Return);
   ASSERT_SCREEN(op.t, op.t.wait_for_row(23, std::string(kProgram) + "0/199W-Warning: first account is blank, second is filled."));
   ASSERT_SCREEN(op.t, op.confirm("Y", kKey));
-  const auto added = records_of("QPAY0111.DAT");
+  const auto added = inst->records("QPAY0111.DAT");
   ASSERT_EQ(added.count(8), 1u);
   EXPECT_EQ(added.at(8).at(260), "\"WO-2000\"");
   EXPECT_EQ(added.at(8).at(261), "\"Dock Repairs\"");
@@ -415,7 +387,7 @@ TEST_F(WorkOrders, AFullLineFileTakesEveryChangeAndLosesNoLine) {
   EXPECT_EQ(record(kPayLines, 6)[310], "36");
   // A new line has no room: said so, and nothing is lost.
   op.t.key(Key::Up);
-  ASSERT_SCREEN(op.t, bar_reads(op, kLineBar));
+  ASSERT_SCREEN(op.t, op.bar(kLineBar));
   ASSERT_SCREEN(op.t, op.choose("Add", kItem));
   ASSERT_SCREEN(op.t, op.enter("1", kWcCode));
   ASSERT_SCREEN(op.t, op.walk({kPayUnion, kHours1, kRate1, kHours2, kRate2, kHours3, kRate3}));
@@ -427,7 +399,7 @@ TEST_F(WorkOrders, AFullLineFileTakesEveryChangeAndLosesNoLine) {
   op.t.key(Key::Return);
   ASSERT_SCREEN(op.t, op.at(kItem));
   ASSERT_SCREEN(op.t, shows_page(op, "2/5403/1 3/5403/1"));
-  EXPECT_EQ(records_of(kPayLines).size(), 60u);
+  EXPECT_EQ(inst->records(kPayLines).size(), 60u);
 }
 
 TEST_F(WorkOrders, ACompanyWithoutWorkOrdersGetsItsFirst) {
@@ -485,13 +457,13 @@ TEST_F(WorkOrders, TwoStationsOnOneWorkOrder) {
   second.t.key(Key::Return);
   ASSERT_SCREEN(second.t, confirmed_at(second, kItem));
   second.t.key(Key::Up);
-  ASSERT_SCREEN(second.t, bar_reads(second, kLineBar));
-  ASSERT_SCREEN(second.t, quit_to(second, kKindBar));
+  ASSERT_SCREEN(second.t, second.bar(kLineBar));
+  ASSERT_SCREEN(second.t, quit_to(second, kLineKindBar));
   second.t.type("Q");
   second.t.key(Key::Return);
   ASSERT_SCREEN(second.t, second.at(kKey));
   first.t.key(Key::Up);
-  ASSERT_SCREEN(first.t, bar_reads(first, kKindBar));
+  ASSERT_SCREEN(first.t, first.bar(kLineKindBar));
   first.t.type("Q");
   first.t.key(Key::Return);
   ASSERT_SCREEN(first.t, first.at(kKey));
@@ -520,8 +492,8 @@ TEST_F(WorkOrders, ALookerIsToldOfChangesAtAnotherStation) {
   ASSERT_SCREEN(first.t, first.refused("R", "0/6W-Record is in use at another station. Try again shortly.", kRow));
   EXPECT_SCREEN(first.t, !first.t.contains("damaged"));
   second.t.key(Key::Up);
-  ASSERT_SCREEN(second.t, bar_reads(second, kLineBar));
-  ASSERT_SCREEN(second.t, quit_to(second, kKindBar));
+  ASSERT_SCREEN(second.t, second.bar(kLineBar));
+  ASSERT_SCREEN(second.t, quit_to(second, kLineKindBar));
   second.t.type("Q");
   second.t.key(Key::Return);
   ASSERT_SCREEN(second.t, second.at(kKey));
@@ -544,7 +516,7 @@ TEST_F(WorkOrders, EveryFieldHasHelp) {
   Operator op(*inst, 0, kProgram);
   ASSERT_SCREEN(op.t, op.open(4, kBar));
   ASSERT_SCREEN(op.t, op.help("4  WORK ORDERS / COST CENTERS", {-1, -1}));
-  ASSERT_SCREEN(op.t, bar_reads(op, kBar));
+  ASSERT_SCREEN(op.t, op.bar(kBar));
   ASSERT_SCREEN(op.t, op.choose("Change", kKey));
   ASSERT_SCREEN(op.t, op.help_on_each({{kKey, "WORK ORDER / COST CENTER CODE"},
                                        {kDescription, "DESCRIPTION"},
@@ -571,8 +543,8 @@ TEST_F(WorkOrders, EveryFieldHasHelp) {
   op.t.key(Key::Up);
   ASSERT_SCREEN(op.t, op.at(kRow));
   op.t.key(Key::Up);
-  ASSERT_SCREEN(op.t, bar_reads(op, kLineBar));
-  ASSERT_SCREEN(op.t, quit_to(op, kKindBar));
+  ASSERT_SCREEN(op.t, op.bar(kLineBar));
+  ASSERT_SCREEN(op.t, quit_to(op, kLineKindBar));
   ASSERT_SCREEN(op.t, pick(op, "Deduction Types"));
   ASSERT_SCREEN(op.t, op.choose("Change", kRow));
   ASSERT_SCREEN(op.t, op.help_on_each({{kRow, "LINE NUMBER"},
