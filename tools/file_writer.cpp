@@ -115,3 +115,22 @@ int16_t read_all_records(const std::string& path, int length, std::vector<std::s
   if (rc != 0) records.clear();
   return rc;
 }
+
+int16_t copy_whole_file(const std::string& from, const std::string& to) {
+  std::string bytes;
+  int16_t rc = read_file_blocks(from, 1, [&](int32_t, const char* block, int32_t count) {
+    bytes.append(block, static_cast<size_t>(count));
+  });
+  if (rc != 0) return rc;
+  int16_t handle = -1;
+  rc = create(to, handle);
+  if (rc != 0) return rc;
+  constexpr size_t kTransfer = 16 * 1024;
+  for (size_t at = 0; at < bytes.size() && rc == 0; at += kTransfer) {
+    rc = fs_seek(handle, static_cast<int32_t>(at));
+    const size_t length = std::min(kTransfer, bytes.size() - at);
+    if (rc == 0) rc = fs_write(bytes.data() + at, -1, static_cast<int16_t>(length), handle);
+  }
+  const int16_t closed = fs_close(handle);
+  return rc != 0 ? rc : closed;
+}

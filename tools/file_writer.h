@@ -27,6 +27,10 @@ int16_t create_data_file(const std::string& path, int length, int32_t capacity);
 int16_t create_index_file(const std::string& path, int node_size, int32_t nodes, int key_length,
                           int order, int max_height);
 
+// Copies the file `from` whole to `to` (created or emptied) through the file services, so a
+// target that cannot grow is a disk full as for every file written here. Gives 0 or the
+// result of the failed read, create or write.
+int16_t copy_whole_file(const std::string& from, const std::string& to);
 // Reads the whole records of a file through the file services in blocks of as many records
 // as one transfer takes, one buffer for all, and gives each block to `take` (its first
 // record's number, its records one after another, their count); a partial record at the end

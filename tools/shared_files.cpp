@@ -98,12 +98,8 @@ bool install_shared_files(const Sources& src, const std::string& directory) {
   const std::string compiled = current_compiled_files(src);
   if (compiled.empty()) return compile_shared_files(src, directory);
   for (const char* name : kSharedFiles) {
-    std::error_code ec;
-    fs::copy_file(compiled + name, directory + name, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      std::cerr << "qpay-admin: cannot copy " << compiled << name << ": " << ec.message() << "\n";
-      return false;
-    }
+    const int16_t rc = copy_whole_file(compiled + name, directory + name);
+    if (rc != 0) return fail("cannot copy", rc, compiled + name);
   }
   return true;
 }
