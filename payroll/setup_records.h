@@ -121,6 +121,37 @@ enum WcUnionField : int16_t {
   WU_OVERTIME_PREMIUM = 246,  // workers' compensation: E excluded from the wages, I included
 };
 
+// Employee record (file 01).
+enum EmployeeField : int16_t {
+  EM_NUMBER = 16,
+  EM_NAME = 17,
+  EM_FIRST_DEDUCTION_LINE = 8,
+  EM_FIRST_PAY_LINE = 10,
+  EM_FIRST_NOTE_LINE = 12,
+  EM_LAST_NOTE_LINE = 13,
+  EM_HIRE_DATE = 35,           // a day number
+  EM_FEDERAL_EXEMPTIONS = 39,
+  EM_PENSION_PLAN = 40,        // Y/N
+  EM_MARITAL_STATUS = 41,      // S single, M married, H head of household
+  EM_STATUS = 43,              // A active, C casual, T terminated
+  EM_WORK_ORDER = 48,
+  EM_WC_CODE = 49,
+  EM_UNION = 290,
+  EM_YEAR_TO_DATE_GROSS = 51,
+  EM_QUARTER_TO_DATE_GROSS = 52,
+  EM_PAY_VALUE_1 = 53,         // the fifteen values of the pay screen, 53..67
+  EM_SALARIED = 68,            // non-zero: the salary screen applies
+  EM_PAY_PERIODS = 328,
+  EM_CHECKS_THIS_YEAR = 334,   // an employee with checks cannot be deleted
+  EM_PAY_TYPE_1 = 72, EM_RATE_1 = 73, EM_HOURS_1 = 76,
+  EM_PAY_TYPE_2 = 77, EM_RATE_2 = 78, EM_HOURS_2 = 79,
+  EM_PAY_TYPE_3 = 80, EM_RATE_3 = 81, EM_HOURS_3 = 82,
+  EM_PAY_TYPE_4 = 83, EM_RATE_4 = 84,
+  EM_PAY_TYPE_5 = 85, EM_RATE_5 = 86,
+  EM_STANDARD_HOURS_1 = 87, EM_STANDARD_HOURS_2 = 94, EM_STANDARD_HOURS_3 = 101,
+};
+constexpr int kPayValues = 15;
+
 // Work order / cost center record (file 11).
 enum CostCenterField : int16_t {
   CC_FIRST_DEDUCTION_LINE = 8,
@@ -150,6 +181,9 @@ enum LineField : int16_t {
   LN_DEDUCTION_VALUE_1 = 295,  // groups of two: 295-296, 297-298, 299-300
   LN_DEDUCTION_VALUE_2 = 297,
   LN_DEDUCTION_VALUE_3 = 299,
+  LN_WORK_ORDER = 48,          // lines of an employee: their work order / cost center
+  LN_REPEAT_MARK = 301,        // deduction lines of an employee: not blank, Repeat Add Deds. copies it
+  LN_NOTE_OWNER_KIND = 305,    // file 18
 };
 constexpr int kLineGroups = 3;
 constexpr int kPayGroupFields = 5;
@@ -165,3 +199,5 @@ struct ChainFields {
 constexpr ChainFields kPayLineChain = {LN_PAY_OWNER_KIND, CC_FIRST_PAY_LINE, CC_LAST_PAY_LINE};
 constexpr ChainFields kDeductionLineChain = {LN_DEDUCTION_OWNER_KIND, CC_FIRST_DEDUCTION_LINE,
                                              CC_LAST_DEDUCTION_LINE};
+// The third chain of an employee, whose lines are only deleted with the employee.
+constexpr ChainFields kNoteLineChain = {LN_NOTE_OWNER_KIND, EM_FIRST_NOTE_LINE, EM_LAST_NOTE_LINE};

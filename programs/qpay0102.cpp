@@ -1,10 +1,10 @@
 // QPAY0102: overlay 01 of the payroll application, employee information and the lists.
 #include "employee/deduction_table_list.h"
 #include "employee/deduction_type_list.h"
+#include "employee/employee_information.h"
 #include "employee/pay_type_list.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
-#include "shell/program_not_installed.h"
 
 namespace {
 const char* const kUsage =
@@ -15,7 +15,7 @@ const char* const kUsage =
     "AFILES and APROGS (source its env.sh), the station by TERMNO. See qpay(7).\n";
 
 const ProgramBinding kPrograms[] = {
-    {"QPAY06", program_not_installed},
+    {"QPAY06", employee_information},
     {"QPAY07", pay_type_list},
     {"QPAY08", deduction_table_list},
     {"QPAY09", deduction_type_list},

@@ -42,6 +42,8 @@ constexpr const char* kModuleMenu = "Select- Quit,Help,Date,New,#:";
 constexpr const char* kMaintenanceBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
 constexpr const char* kListBar = "Select- Quit,Print:";
 constexpr const char* kCodeKindBar = "Select- Quit,Workers' Comp.,Union:";
+constexpr const char* kEmployeeBar =
+    "Select- Quit,Add,Change,Delete,View,Sure Off,Repeat Add Deds.:";
 constexpr const char* kLineKindBar = "Select- Quit,Pay Types,Deduction Types:";
 
 const std::vector<GoldenScreen> kScreens = {
@@ -89,6 +91,23 @@ const std::vector<GoldenScreen> kScreens = {
      {{"", kModuleMenu}, {"4{Return}", kMaintenanceBar}, {"V{Return}", "View Selected."},
       {"WO-1003{Return}", kLineKindBar}, {"D{Return}", "HEALTH INS"},
       {"3{Return}", "Health Insurance"}}},
+    {"employee_information", "QPAY0002", {{"", kModuleMenu}, {"6{Return}", kEmployeeBar}}},
+    {"employee_view",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"6{Return}", kEmployeeBar}, {"V{Return}", "View Selected."},
+      {"E00002{Return}", "Baker, Thomas"}}},
+    {"employee_pay_screen",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"6{Return}", kEmployeeBar}, {"V{Return}", "View Selected."},
+      {"E00002{Return}", "Baker, Thomas"}, {"Y{Return}", kLineKindBar}}},
+    {"employee_deduction_lines",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"6{Return}", kEmployeeBar}, {"V{Return}", "View Selected."},
+      {"E00002{Return}", "Baker, Thomas"}, {"{Return}", kLineKindBar},
+      {"D{Return}", "HEALTH INS"}}},
+    {"employee_repeat_deductions",
+     "QPAY0002",
+     {{"", kModuleMenu}, {"6{Return}", kEmployeeBar}, {"R{Return}", "Copy From Employee"}}},
     {"pay_type_list", "QPAY0002", {{"", kModuleMenu}, {"7{Return}", kListBar}}},
     {"pay_type_list_print",
      "QPAY0002",

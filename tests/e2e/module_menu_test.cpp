@@ -151,21 +151,18 @@ TEST_F(ModuleMenu, RequestsForOtherExecutablesComeBack) {
   for (int station : {0, 1}) {
     Terminal t = start(station);
     ASSERT_SCREEN(t, t.wait_for(kPrompt)) << station;
-    // Program 6 (in QPAY0102, reached through the launcher) is listed but not built: a
-    // window says so, every time, and the module menu comes back.
-    for (const char* program : {"6", "6"}) {
-      const std::string id = std::string("QPAY0") + program;
-      choose(t, program);
-      ASSERT_SCREEN(t, t.wait_for("Program " + id + " is not part of this installation.")) << program;
+    // Program 6 lives in QPAY0102, reached through the launcher: its bar comes, and its Quit
+    // brings the module menu of QPAY0002 back on a cleared screen, every time.
+    for (int time = 0; time < 2; ++time) {
+      choose(t, "6");
+      ASSERT_SCREEN(t, t.wait_for_row(0, "Ver.QPAY06:")) << time;
+      ASSERT_SCREEN(t, t.wait_for_row(22, "Select- Quit,Add,Change,Delete,View"));
       EXPECT_SCREEN(t, written(t, "Error in loading overlay") == 0);
       EXPECT_SCREEN(t, written(t, install.programs()) == 0);
-      ASSERT_SCREEN(t, t.wait_for("Touch any key to continue:"));
       const size_t mark = t.bytes_received();
-      t.type("k");
-      ASSERT_SCREEN(t, t.wait_gone("is not part of this installation"));
-      // QPAY0002 starts again through the launcher, on a cleared screen.
+      choose(t, "Q");
       ASSERT_SCREEN(t, t.wait_until([&] { return t.raw().find("\x1b[2J", mark) != std::string::npos; }));
-      ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt)) << program;
+      ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt)) << time;
       ASSERT_SCREEN(t, t.wait_for_row(0, "Ver.QPAY00:"));
       ASSERT_SCREEN(t, t.settle());
     }

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <tuple>
 
+#include "records/byte_order.h"
+#include "records/record_file.h"
 #include "screen/dates.h"
+#include "screen/screen_format.h"
 #include "tests/unit/admin/admin_fixture.h"
 #include "tools/field_value.h"
 #include "tools/terminfo_station.h"
@@ -83,6 +90,32 @@ TEST_F(Compiled, DictionaryKeepsEveryFieldWithItsTypeAndWidth) {
 TEST_F(Compiled, EveryDataFileHasItsCapacityInHeaderFieldThree) {
   std::string out = dump("data/QPAY0107.DAT");
   EXPECT_NE(out.find("header next_free 1  in_use 0  capacity 50  last_used 0\n  1 1\n  2 0\n  3 50\n"), std::string::npos) << out;
+}
+
+// F1 on any field a program enters shows its own text: the help key of every entry field of
+// the compiled screen formats (program, screen, V or D, variable or field number) is one of
+// the application's help texts.
+TEST_F(Compiled, EveryEntryFieldOfEveryProgramHasItsHelp) {
+  std::ifstream in(root_ + "/inst/files/QPAYSCFM.DAT", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), size_t{kScreenItemLength});
+  std::set<std::tuple<int, int, char, int>> helps;
+  for (const HelpText& h : sources_.application_help)
+    helps.insert({h.program, h.section, h.letter, h.number});
+  const uint32_t items = get_be32(bytes.data() + HDR_LAST_USED);
+  int fields = 0;
+  for (uint32_t n = 1; n <= items && (n + 1) * kScreenItemLength <= bytes.size(); ++n) {
+    const uint8_t* item = bytes.data() + n * kScreenItemLength;
+    const uint8_t entry = item[kFieldEntry];
+    if (item[kItemType] != ITEM_FIELD || (entry != 'I' && entry != 'M' && entry != 'V')) continue;
+    ++fields;
+    const int program = item[kItemProgram], screen = item[kItemScreen];
+    const char letter = static_cast<char>(item[kFieldSource]);
+    const int number = get_be16(item + kFieldNumber);
+    EXPECT_TRUE(helps.count({program, screen, letter, number}))
+        << "help " << program << " " << screen << " " << letter << " " << number;
+  }
+  EXPECT_GT(fields, 200);
 }
 
 struct BadSource {
