@@ -7,7 +7,6 @@
 #include "setup/wc_union_codes.h"
 #include "setup/work_orders.h"
 #include "shell/header_menu.h"
-#include "shell/program_not_installed.h"
 
 namespace {
 const char* const kUsage =
