@@ -102,7 +102,9 @@ class FaultTrial : public RecordsTest {
   // as after a success. Counts the run.
   void judge(int16_t result, const KeyedState& before, const KeyedState& after) {
     const bool rebuilt = keyed_state(files, kCapacity).damaged;
-    if (rebuilt) ASSERT_TRUE(rebuild_damaged_indexes(dir.path(), files, kCapacity, kNodes));
+    if (rebuilt) {
+      ASSERT_TRUE(rebuild_damaged_indexes(dir.path(), files, kCapacity, kNodes));
+    }
     settle_header(files.data);
     const KeyedState state = keyed_state(files, kCapacity);
     const Records& expected = (result == 0 ? after : before).records;
