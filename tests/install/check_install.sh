@@ -136,6 +136,9 @@ fi
 # first station to choose a company creates the application table, the other writes it.
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
   chmod 711 "$tmp"
+  # The clerks run a copy of the session: the build tree may lie where they cannot enter.
+  cp "$session" "$tmp/installed_session" && chmod 755 "$tmp/installed_session"
+  session=$tmp/installed_session
   clerks=60100 outsider=60103
   inst=$tmp/clerks
   "$tmp/prefix/bin/qpay-admin" init "$inst" --demo --group $clerks >/dev/null || fail "init --group $clerks failed"
