@@ -1,13 +1,16 @@
 // Cost of `qpay-admin init --demo` and `qpay-admin check` on a company of 10,000 employees
 // with five lines each (two pay lines, three deduction lines), beside `cat` of the same
-// company's files in the same run. The large company is written by the tool itself: the
-// bench copies the data sources, adds a company with the capacities it needs and demo
-// records for it in the sources' own notation, and runs `init --demo` on the copy.
+// company's files in the same run; and of `qpay-admin export` and `import` of its employees
+// with their lines, beside reading and writing the same CSV text with no checks (the
+// reference of bench/admin_csv.cpp, run as a process of its own as the tool is). The large
+// company is written by the tool itself: the bench copies the data sources, adds a company
+// with the capacities it needs and demo records for it in the sources' own notation, and
+// runs `init --demo` on the copy; each import goes into an empty company of its own.
 //
 //   bench_admin [employees]        the report (default 10000); exit 1 when a goal is missed
 //
-// The page cache is left as it is: one `cat` warms it, then cat and check are measured by
-// turns, and the best of each is reported.
+// The page cache is left as it is: one `cat` warms it, then the commands are measured by
+// turns with their references, and the best of each is reported.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/admin_csv.h"
+
 #ifndef QPAY_SOURCE_DATA
 #define QPAY_SOURCE_DATA "data"
 #endif
@@ -29,11 +34,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCompany = "50";
+constexpr int kFirstImportCompany = 60;
 constexpr int kPayLines = 2;
 constexpr int kDeductionLines = 3;
 constexpr int kRounds = 5;
 constexpr double kMostSeconds = 10;   // "finishes in seconds"
-constexpr double kMostRatio = 3;      // check against one sequential read
+constexpr double kMostRatio = 3;      // check against one sequential read, CSV against the reference
 
 // Runs argv with its output thrown away; gives the seconds it took, or -1 when it failed.
 double timed(const std::vector<std::string>& argv) {
@@ -98,7 +104,53 @@ std::vector<std::string> company_files(const fs::path& root) {
 
 }  // namespace
 
+// An empty company for an import, with the capacities of the benchmark company.
+bool add_import_company(const std::string& tool, const fs::path& root, const fs::path& data, int number, int employees) {
+  return timed({tool, "company", "add", std::to_string(number), "Import", "--dir", root.string(), "--data", data.string(),
+                "--capacity", "01=" + std::to_string(employees), "--capacity", "16=" + std::to_string(employees * kDeductionLines),
+                "--capacity", "17=" + std::to_string(employees * kPayLines)}) >= 0;
+}
+
+// The export and the import of the employees beside their references, best of the rounds;
+// gives false when a command failed. The import is measured only where the file's program
+// gives its rules (`import_ready`).
+struct CsvFigures {
+  double export_seconds = 1e9, write_seconds = 1e9, import_seconds = 1e9, read_seconds = 1e9;
+  bool import_ready = false;
+};
+bool measure_csv(const std::string& tool, const std::string& self, const fs::path& root, const fs::path& data,
+                 int employees, CsvFigures& f) {
+  const std::string csv = (root / "employees.csv").string(), plain = (root / "plain.csv").string();
+  const std::string dir = root.string(), sources = data.string();
+  int company = kFirstImportCompany;
+  // Whether the tool imports employees at all: a dry run on an empty company.
+  if (!add_import_company(tool, root, data, company, employees)) return false;
+  if (timed({tool, "export", "employees", "--company", kCompany, "-o", csv, "--dir", dir, "--data", sources}) < 0) return false;
+  f.import_ready = timed({tool, "import", "employees", "--company", std::to_string(company), csv, "--dry-run",
+                          "--dir", dir, "--data", sources}) >= 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const double e = timed({tool, "export", "employees", "--company", kCompany, "-o", csv, "--dir", dir, "--data", sources});
+    const double w = timed({self, "--csv-write", dir, sources, kCompany, plain});
+    if (e < 0 || w < 0) return false;
+    f.export_seconds = std::min(f.export_seconds, e);
+    f.write_seconds = std::min(f.write_seconds, w);
+    const std::string into = std::to_string(++company), plain_into = std::to_string(++company);
+    if (!add_import_company(tool, root, data, company - 1, employees) || !add_import_company(tool, root, data, company, employees))
+      return false;
+    const double r = timed({self, "--csv-read", dir, sources, plain_into, csv});
+    if (r < 0) return false;
+    f.read_seconds = std::min(f.read_seconds, r);
+    if (!f.import_ready) continue;
+    const double i = timed({tool, "import", "employees", "--company", into, csv, "--dir", dir, "--data", sources});
+    if (i < 0) return false;
+    f.import_seconds = std::min(f.import_seconds, i);
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--csv-write") return reference_write(argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 6 && std::string(argv[1]) == "--csv-read") return reference_read(argv[2], argv[3], argv[4], argv[5]);
   const int employees = argc > 1 ? std::atoi(argv[1]) : 10000;
   if (employees < 1 || employees > 99999) {
     std::fprintf(stderr, "usage: bench_admin [employees 1..99999]\n");
@@ -136,13 +188,31 @@ int main(int argc, char** argv) {
     best_check = std::min(best_check, k);
   }
   const double ratio = best_check / best_cat;
+  CsvFigures csv;
+  if (!measure_csv(tool, fs::read_symlink("/proc/self/exe").string(), root, data, employees, csv)) {
+    std::fprintf(stderr, "bench_admin: the CSV export or import failed\n");
+    return 1;
+  }
+  const double export_ratio = csv.export_seconds / csv.write_seconds, import_ratio = csv.import_seconds / csv.read_seconds;
   std::printf("company QPAY%s: %d employees, %d lines, %zu files, %.1f MB (best of %d)\n", kCompany,
               employees, employees * (kPayLines + kDeductionLines), files.size(), bytes / 1e6, kRounds);
   std::printf("%-28s %10s %8s\n", "operation", "seconds", "x cat");
   std::printf("%-28s %10.3f %8.1f\n", "qpay-admin init --demo", init, init / best_cat);
   std::printf("%-28s %10.3f %8.2f\n", "cat of the company's files", best_cat, 1.0);
   std::printf("%-28s %10.3f %8.2f\n", "qpay-admin check", best_check, ratio);
-  std::printf("goal: init and check < %.0f s, check <= %.0f x cat\n", kMostSeconds, kMostRatio);
+  std::printf("%-28s %10s %8s\n", "", "", "x plain");
+  std::printf("%-28s %10.3f %8.2f\n", "qpay-admin export employees", csv.export_seconds, export_ratio);
+  std::printf("%-28s %10.3f %8.2f\n", "plain CSV write", csv.write_seconds, 1.0);
+  if (csv.import_ready)
+    std::printf("%-28s %10.3f %8.2f\n", "qpay-admin import employees", csv.import_seconds, import_ratio);
+  else
+    std::printf("%-28s %10s %8s\n", "qpay-admin import employees", "-", "-");
+  std::printf("%-28s %10.3f %8.2f\n", "plain CSV read", csv.read_seconds, 1.0);
+  std::printf("goal: init, check, export and import < %.0f s, check <= %.0f x cat, export and import <= %.0f x plain\n",
+              kMostSeconds, kMostRatio, kMostRatio);
+  if (!csv.import_ready) std::printf("the import of employees awaits the rules of the employee program\n");
   fs::remove_all(base);
-  return init < kMostSeconds && best_check < kMostSeconds && ratio <= kMostRatio ? 0 : 1;
+  const bool csv_met = csv.export_seconds < kMostSeconds && export_ratio <= kMostRatio &&
+                       (!csv.import_ready || (csv.import_seconds < kMostSeconds && import_ratio <= kMostRatio));
+  return init < kMostSeconds && best_check < kMostSeconds && ratio <= kMostRatio && csv_met ? 0 : 1;
 }
