@@ -13,6 +13,7 @@
 #include "payroll/line_chain.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
+#include "records/file_service.h"
 #include "records/index_file.h"
 #include "records/record_file.h"
 #include "tools/csv_company.h"
@@ -121,10 +122,14 @@ int16_t export_records(Exporter& e, int32_t* failed_record) {
     int16_t result = read_record_waiting(PART_HEADER, 0, handle);
     int32_t last_used = 0;
     if (result == 0) field_get(PART_HEADER, 4, &last_used, handle);
+    // A slot is looked at without the lock guard: a free slot a clerk holds for an Add is
+    // passed by at once, a record a clerk holds for a Change is waited for by the read.
+    const int length = open_file(handle)->record_length;
+    std::vector<uint8_t> slot(static_cast<size_t>(length));
     for (int32_t n = 1; result == 0 && n <= last_used; ++n) {
       *failed_record = n;
-      result = record_is_live(n, handle);
-      if (result == REC_SLOT_IN_USE) result = e.put_record(n);
+      result = fs_peek(slot.data(), n, static_cast<int16_t>(length), handle);
+      if (result == 0 && !is_free_mark(slot.data(), length)) result = e.put_record(n);
     }
     return result;
   }
