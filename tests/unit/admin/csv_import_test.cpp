@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -144,6 +145,31 @@ TEST_F(CsvImport, AFileImportedAgainFindsItsRowsOnFile) {
   EXPECT_EQ(exported("05"), changed);
   ASSERT_EQ(import("05", "01", changed, &out), 0) << out;
   EXPECT_NE(out.find("0 added, 0 changed, 13 on file already"), std::string::npos) << out;
+}
+
+// An import stopped half-way by a failing disk leaves the records written before the failure
+// whole and the files consistent; the same file imported again adds the rest.
+TEST_F(CsvImport, AnImportCutShortIsFinishedByTheSameFileAgain) {
+  const std::string text = exported("05");
+  std::string out;
+  for (const char* nth : {"5", "12", "20"}) {
+    remove_tree(inst_);
+    copy_installation(root_ + "/base", inst_);
+    setenv("QPAY_FAULT", (std::string("write:") + nth + ":EIO").c_str(), 1);
+    const int status = import("05", "02", text, &out);
+    unsetenv("QPAY_FAULT");
+    ASSERT_EQ(status, 1) << nth << ": " << out;
+    EXPECT_NE(out.find("the rows before it are written, and the same file imported again adds the rest"), std::string::npos)
+        << out;
+    const size_t written = lines_of(exported("05", "02")).size() - 1;
+    EXPECT_LT(written, 13u) << nth;
+    std::string checked;
+    EXPECT_EQ(run_admin("check --dir " + inst_, &checked), 0) << nth << ": " << checked;
+    ASSERT_EQ(import("05", "02", text, &out), 0) << out;
+    EXPECT_NE(out.find(std::to_string(13 - written) + " added, 0 changed, " + std::to_string(written) + " on file already"),
+              std::string::npos) << nth << ": " << out;
+    EXPECT_EQ(exported("05", "02"), text) << nth;
+  }
 }
 
 TEST_F(CsvImport, TheHeaderNamesTheColumnsByTheirFieldNumbers) {
