@@ -76,11 +76,11 @@ void add_company(const fs::path& data, int employees) {
 void write_demo(const fs::path& data, int employees) {
   static const char* const kCenters[] = {"ADMIN", "SALES", "PROD", "MAINT"};
   std::ofstream out(data / "demo" / "bench.demo");
-  out << "file 01\ncolumns 16 17 30 32 33 34 48 49 72 73\n";
+  out << "file 01\ncolumns 16 17 30 32 33 34 40 41 43 48 49 72 73\n";
   for (int e = 1; e <= employees; ++e) {
     const char* center = kCenters[e % 4];
     char row[256];
-    std::snprintf(row, sizeof row, "row E%05d \"Worker %05d, Pat\" \"%d Elm Street\" Columbus OH 43215 %s 8810 1 %d.00\n",
+    std::snprintf(row, sizeof row, "row E%05d \"Worker %05d, Pat\" \"%d Elm Street\" Columbus OH 43215 N S A %s 8810 1 %d.00\n",
                   e, (e * 7919) % 100000, e, center, 1000 + e % 1000);
     out << row;
     for (int p = 0; p < kPayLines; ++p)
@@ -104,11 +104,27 @@ std::vector<std::string> company_files(const fs::path& root) {
 
 }  // namespace
 
-// An empty company for an import, with the capacities of the benchmark company.
+// The set-up files the employees refer to, in the order of their references.
+const char* const kSetUpFiles[] = {"07", "06", "05", "09", "11"};
+// Room for the lines of the demo's cost centers and work orders.
+constexpr int kSetUpLines = 100;
+
+// A company for an import, with the capacities of the benchmark company and the set-up
+// records of the demo company (exported from it once into set-up NN.csv), but no employees.
 bool add_import_company(const std::string& tool, const fs::path& root, const fs::path& data, int number, int employees) {
-  return timed({tool, "company", "add", std::to_string(number), "Import", "--dir", root.string(), "--data", data.string(),
-                "--capacity", "01=" + std::to_string(employees), "--capacity", "16=" + std::to_string(employees * kDeductionLines),
-                "--capacity", "17=" + std::to_string(employees * kPayLines)}) >= 0;
+  const std::string dir = root.string(), sources = data.string(), company = std::to_string(number);
+  if (timed({tool, "company", "add", company, "Import", "--dir", dir, "--data", sources, "--capacity",
+             "01=" + std::to_string(employees), "--capacity", "16=" + std::to_string(employees * kDeductionLines + kSetUpLines),
+             "--capacity", "17=" + std::to_string(employees * kPayLines + kSetUpLines)}) < 0)
+    return false;
+  for (const char* file : kSetUpFiles) {
+    const std::string csv = (root / (std::string("set-up ") + file + ".csv")).string();
+    if (!fs::exists(csv) &&
+        timed({tool, "export", file, "--company", "01", "-o", csv, "--dir", dir, "--data", sources}) < 0)
+      return false;
+    if (timed({tool, "import", file, "--company", company, csv, "--dir", dir, "--data", sources}) < 0) return false;
+  }
+  return true;
 }
 
 // The export and the import of the employees beside their references, best of the rounds;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/format.h"
@@ -19,9 +20,11 @@
 #include "employee/repeat_deductions.h"
 #include "payroll/action_bar.h"
 #include "payroll/control_values.h"
+#include "payroll/record_rules.h"
 #include "payroll/references.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
+#include "records/file_service.h"
 #include "records/record_file.h"
 #include "screen/dates.h"
 #include "screen/screen_entry.h"
@@ -75,6 +78,47 @@ uint8_t salaried() {
   uint8_t flag = 0;
   field_get(PART_DATA, EM_SALARIED, &flag, files().employees);
   return flag;
+}
+
+// ---- The rules the program's steps and qpay-admin import share.
+
+// Every employee has a name: it is the key of the name index. 0 or 62.
+int16_t name_refused(const char* name) { return blank(name) ? MSG_INVALID_ENTRY : 0; }
+
+// The pay periods a year, one of the usual counts: 0 or 62.
+int16_t pay_periods_refused(int16_t periods) {
+  for (int16_t choice : kPayPeriodChoices)
+    if (periods == choice) return 0;
+  return MSG_INVALID_ENTRY;
+}
+
+// A code that names a record of a keyed file (the work order / cost center, the workers'
+// compensation code): blank, or one on file, whose name is given; a union's code is no
+// workers' compensation code. Gives 0 or 62.
+int16_t code_refused(const KeyedFile& codes, int16_t field, const char* code, int16_t name_field, char* name) {
+  name[0] = '\0';
+  if (blank(code)) return 0;
+  if (field == EM_WC_CODE && is_union_code(code)) return MSG_INVALID_ENTRY;
+  return code_name(codes, code, name_field, name, kNameLength) == 0 ? 0 : MSG_INVALID_ENTRY;
+}
+
+// The union, none or one on file that is marked as a union: 0, 62 or 222.
+int16_t union_refused(const KeyedFile& codes, uint8_t number, char* name) {
+  if (union_name(codes, number, name, kNameLength) != 0) return MSG_INVALID_ENTRY;
+  if (number == 0) return 0;
+  uint8_t mark = 0;
+  field_get(PART_DATA, WU_UNION_MARK, &mark, codes.handle);
+  return mark == 1 ? 0 : int16_t{MSG_NOT_A_UNION};
+}
+
+// A new employee is hired on the working date, single, active, with no exemptions and
+// outside the pension plan.
+void new_employee_record(int16_t handle, int32_t hired) {
+  field_put(PART_DATA, EM_HIRE_DATE, &hired, handle);
+  field_put(PART_DATA, EM_FEDERAL_EXEMPTIONS, "0", handle);
+  field_put(PART_DATA, EM_PENSION_PLAN, "N", handle);
+  field_put(PART_DATA, EM_MARITAL_STATUS, "S", handle);
+  field_put(PART_DATA, EM_STATUS, "A", handle);
 }
 
 // ---- The record's screens.
@@ -151,12 +195,7 @@ namespace {
 // Add, once the number is accepted: a new employee is hired on the working date, single,
 // active, with no exemptions and outside the pension plan.
 void new_record() {
-  const int16_t h = files().employees;
-  field_put(PART_DATA, EM_HIRE_DATE, &files().processing_day, h);
-  put_text(EM_FEDERAL_EXEMPTIONS, "0");
-  put_text(EM_PENSION_PLAN, "N");
-  put_text(EM_MARITAL_STATUS, "S");
-  put_text(EM_STATUS, "A");
+  new_employee_record(files().employees, files().processing_day);
   program.name_text[0] = '\0';
   show_record_fields();
 }
@@ -164,8 +203,8 @@ void new_record() {
 // Step 2: the name, which every employee has (it is the key of the name index).
 int16_t enter_name(StepWalk& walk) {
   if (enter_screen(SCR_NAME, 0, &walk.state) == STEP_BACK) return STEP_BACK;
-  if (blank(program.name_text)) {
-    show_message(0, MSG_INVALID_ENTRY, "");
+  if (const int16_t refused = name_refused(program.name_text)) {
+    show_message(0, refused, "");
     walk.state = 0;
     return STEP_AGAIN;
   }
@@ -178,9 +217,9 @@ int16_t enter_pay_periods(StepWalk& walk) {
   if (enter_screen(SCR_PAY_PERIODS, 0, &walk.state) == STEP_BACK) return STEP_BACK;
   int16_t periods = 0;
   field_get(PART_DATA, EM_PAY_PERIODS, &periods, files().employees);
-  for (int16_t choice : kPayPeriodChoices)
-    if (periods == choice) return STEP_FORWARD;
-  show_message(0, MSG_INVALID_ENTRY, "");
+  const int16_t refused = pay_periods_refused(periods);
+  if (refused == 0) return STEP_FORWARD;
+  show_message(0, refused, "");
   walk.state = 0;
   return STEP_AGAIN;
 }
@@ -193,10 +232,8 @@ int16_t enter_code(StepWalk& walk, int16_t screen, int16_t field, const KeyedFil
   if (enter_screen(screen, 0, &walk.state) == STEP_BACK) return STEP_BACK;
   char code[12] = {};
   get_text(field, code);
-  name[0] = '\0';
-  const bool refused = field == EM_WC_CODE && is_union_code(code);
-  if (!blank(code) && (refused || code_name(codes, code, name_field, name, kNameLength) != 0)) {
-    show_message(0, MSG_INVALID_ENTRY, "");
+  if (const int16_t refused = code_refused(codes, field, code, name_field, name)) {
+    show_message(0, refused, "");
     walk.state = -2;
     return STEP_AGAIN;
   }
@@ -217,15 +254,7 @@ int16_t enter_union(StepWalk& walk) {
   if (enter_screen(SCR_UNION, 0, &walk.state) == STEP_BACK) return STEP_BACK;
   uint8_t number = 0;
   field_get(PART_DATA, EM_UNION, &number, files().employees);
-  int16_t refused = 0;
-  if (union_name(files().wc_codes, number, program.union_name, kNameLength) != 0) {
-    refused = MSG_INVALID_ENTRY;
-  } else if (number != 0) {
-    uint8_t mark = 0;
-    field_get(PART_DATA, WU_UNION_MARK, &mark, files().codes);
-    if (mark != 1) refused = MSG_NOT_A_UNION;
-  }
-  if (refused != 0) {
+  if (const int16_t refused = union_refused(files().wc_codes, number, program.union_name)) {
     program.union_name[0] = '\0';
     show_message(0, refused, "");
     walk.state = 0;
@@ -375,7 +404,104 @@ ActionBar employee_bar() {
 
 constexpr int16_t ACTION_REPEAT_DEDUCTIONS = 6;
 
+// ---- The rules qpay-admin import applies to an employee (payroll/record_rules.h).
+
+int16_t open_handle(int16_t file) { return find_open_file(app.application_code, app.company_number, file); }
+KeyedFile open_keyed(int16_t file, int16_t index, int16_t field) {
+  return keyed_file(open_handle(file), open_handle(index), -1, field, nullptr, nullptr, nullptr);
+}
+
+void import_limits(int16_t (*handle_of)(int16_t)) {
+  const int32_t pay_types = read_capacity(handle_of(FILE_PAY_TYPES));
+  set_pay_type_limits(pay_types);
+  set_line_item_limits(pay_types, read_capacity(handle_of(FILE_DEDUCTION_TYPES)));
+}
+
+// The salary of a salaried employee; the rates of the pay types given.
+bool entered_on(int16_t screen, int16_t handle) {
+  if (screen == SCR_SALARY) {
+    uint8_t flag = 0;
+    field_get(PART_DATA, EM_SALARIED, &flag, handle);
+    return flag != 0;
+  }
+  return pay_screen_entered(screen, handle);
+}
+
+void new_employee(int16_t handle) {
+  // The working date of the station, else today's.
+  int32_t hired = date_serial(working_date());
+  if (hired == 0) {
+    char today[9] = {};
+    char time[6] = {};
+    fs_date_time(today, time);
+    hired = date_serial(today);
+  }
+  new_employee_record(handle, hired);
+}
+
+// The name, the pay periods, the work order, the workers' compensation code and the union of
+// the record's screens, then the pay types of the pay screen.
+int16_t check_employee(int16_t handle, const LedgerLink&, int16_t* field, void (*)(int16_t, int16_t)) {
+  char text[32] = {};
+  char name[kNameLength];
+  field_get(PART_DATA, EM_NAME, text, handle);
+  *field = EM_NAME;
+  if (const int16_t refused = name_refused(text)) return refused;
+  int16_t periods = 0;
+  field_get(PART_DATA, EM_PAY_PERIODS, &periods, handle);
+  *field = EM_PAY_PERIODS;
+  if (const int16_t refused = pay_periods_refused(periods)) return refused;
+  const KeyedFile codes = open_keyed(FILE_WC_UNION, FILE_WC_UNION_INDEX, WU_CODE);
+  const struct {
+    int16_t field;
+    KeyedFile codes;
+    int16_t name_field;
+  } kCodes[] = {{EM_WORK_ORDER, open_keyed(FILE_COST_CENTERS, FILE_COST_CENTER_INDEX, CC_CODE), CC_DESCRIPTION},
+                {EM_WC_CODE, codes, WU_DESCRIPTION}};
+  for (const auto& c : kCodes) {
+    field_get(PART_DATA, c.field, text, handle);
+    *field = c.field;
+    if (const int16_t refused = code_refused(c.codes, c.field, text, c.name_field, name)) return refused;
+  }
+  uint8_t number = 0;
+  field_get(PART_DATA, EM_UNION, &number, handle);
+  *field = EM_UNION;
+  if (const int16_t refused = union_refused(codes, number, name)) return refused;
+  return check_pay_types(open_handle(FILE_PAY_TYPES), handle, field);
+}
+
+constexpr int16_t kConsulted[] = {FILE_PAY_TYPES, FILE_DEDUCTION_TYPES, FILE_WC_UNION, FILE_WC_UNION_INDEX,
+                                  FILE_COST_CENTERS, FILE_COST_CENTER_INDEX, 0};
+
+const RecordRules& rules() {
+  static const RecordRules made = [] {
+    static std::vector<VariableField> variables = {
+        {.field = EM_NAME, .screen = SCR_NAME, .variable = 1, .stored = true}};
+    int16_t count = 0;
+    const VariableField* pay_variables = pay_screen_variables(&count);
+    variables.insert(variables.end(), pay_variables, pay_variables + count);
+    RecordRules r;
+    r.program = kIdentity.number;
+    r.file = FILE_EMPLOYEES;
+    r.serial_file = FILE_DEDUCTION_LINES;
+    r.consults = kConsulted;
+    r.set_limits = import_limits;
+    r.entered_on = entered_on;
+    r.hours = pay_screen_hours(&r.hour_count);
+    r.variables = variables.data();
+    r.variable_count = static_cast<int16_t>(variables.size());
+    r.new_record = new_employee;
+    r.check = check_employee;
+    r.lines = employee_line_rules();
+    r.line_kinds = kEmployeeLineKinds;
+    return r;
+  }();
+  return made;
+}
+
 }  // namespace
+
+const RecordRules& employee_rules() { return rules(); }
 
 void employee_information() {
   program = EmployeeProgram{};

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/app_state.h"
 #include "core/format.h"
 #include "core/show_message.h"
 #include "employee/employee_program.h"
 #include "payroll/hours.h"
 #include "payroll/line_editor.h"
 #include "payroll/maintenance_frame.h"
+#include "payroll/record_rules.h"
 #include "payroll/references.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
@@ -117,6 +119,25 @@ void employee_deduction_line_key_of(int16_t line_file, uint8_t* key) {
 
 namespace {
 
+// ---- The rules the steps and qpay-admin import share.
+
+// The work order / cost center of a line: blank, or one on file (`code` trimmed in place).
+bool work_order_known(const KeyedFile& work_orders, char* code) {
+  trim(code);
+  char name[kNameLength];
+  return blank(code) || code_name(work_orders, code, CC_DESCRIPTION, name, sizeof name) == 0;
+}
+
+// The workers' compensation code of a pay type line: blank, or a code on file that is not a
+// union's (`code` trimmed in place). Gives 0 or 104.
+int16_t wc_code_refused(const KeyedFile& codes, char* code) {
+  trim(code);
+  char name[kNameLength];
+  if (blank(code)) return 0;
+  if (is_union_code(code) || code_name(codes, code, WU_DESCRIPTION, name, sizeof name) != 0) return MSG_WC_NOT_ON_FILE;
+  return 0;
+}
+
 // ---- What both kinds share.
 
 // The item of the line (a pay type, a deduction type): a slot in use of its file.
@@ -134,13 +155,7 @@ int16_t enter_item(StepWalk& walk, int16_t screen, int16_t items, int16_t name_f
   return STEP_FORWARD;
 }
 
-// The work order / cost center of the line: blank, or one on file.
-bool work_order_known() {
-  trim(line.work_order);
-  char name[kNameLength];
-  return blank(line.work_order) ||
-         code_name(files().work_orders, line.work_order, CC_DESCRIPTION, name, sizeof name) == 0;
-}
+bool work_order_known() { return work_order_known(files().work_orders, line.work_order); }
 
 // The union (0 none, else one on file), then the duplicate test of the whole key.
 int16_t enter_union(StepWalk& walk, int16_t screen) {
@@ -233,12 +248,8 @@ int16_t enter_pay_codes(StepWalk& walk) {
     walk.state = 0;
     return STEP_AGAIN;
   }
-  trim(line.wc_code);
-  char name[kNameLength];
-  if (!blank(line.wc_code) &&
-      (is_union_code(line.wc_code) ||
-       code_name(files().wc_codes, line.wc_code, WU_DESCRIPTION, name, sizeof name) != 0)) {
-    show_message(0, MSG_WC_NOT_ON_FILE, "");
+  if (const int16_t refused = wc_code_refused(files().wc_codes, line.wc_code)) {
+    show_message(0, refused, "");
     walk.state = -2;
     return STEP_AGAIN;
   }
@@ -376,18 +387,94 @@ void bind_variables() {
   bind_value('S', SCR_PAY_ROWS, 3, line.row_hours);
 }
 
-void set_item_limits(int16_t screen, int16_t items) {
+void set_item_limits(int16_t screen, int32_t capacity) {
   char high[12];
-  format_string(high, "%ld", static_cast<long>(read_capacity(items)));
+  format_string(high, "%ld", static_cast<long>(capacity));
   set_field_limits(screen, kItemLimits, "1", high);
 }
 
+// ---- The rules qpay-admin import applies to the lines (payroll/record_rules.h).
+
+int16_t open_handle(int16_t file) { return find_open_file(app.application_code, app.company_number, file); }
+KeyedFile open_keyed(int16_t file, int16_t index, int16_t field) {
+  return keyed_file(open_handle(file), open_handle(index), -1, field, nullptr, nullptr, nullptr);
+}
+
+int16_t item_refused(int16_t line_handle, int16_t item_field, int16_t items, int16_t name_field) {
+  int16_t item = 0;
+  char name[kNameLength];
+  field_get(PART_DATA, item_field, &item, line_handle);
+  return numbered_name(open_handle(items), name_field, item, name, sizeof name);
+}
+
+// The item, the work order, for a pay type line the workers' compensation code, and the
+// union, in the order they are entered.
+int16_t check_line(int16_t line_handle, int16_t item_field, int16_t items, int16_t name_field, bool pay_line,
+                   int16_t* field) {
+  *field = item_field;
+  if (const int16_t refused = item_refused(line_handle, item_field, items, name_field)) return refused;
+  char code[12] = {};
+  field_get(PART_DATA, LN_WORK_ORDER, code, line_handle);
+  *field = LN_WORK_ORDER;
+  if (!work_order_known(open_keyed(FILE_COST_CENTERS, FILE_COST_CENTER_INDEX, CC_CODE), code)) return MSG_INVALID_ENTRY;
+  if (pay_line) {
+    field_get(PART_DATA, LN_WC_CODE, code, line_handle);
+    *field = LN_WC_CODE;
+    if (const int16_t refused = wc_code_refused(open_keyed(FILE_WC_UNION, FILE_WC_UNION_INDEX, WU_CODE), code))
+      return refused;
+  }
+  uint8_t union_number = 0;
+  char name[kNameLength];
+  field_get(PART_DATA, LN_UNION, &union_number, line_handle);
+  *field = LN_UNION;
+  return union_name(open_keyed(FILE_WC_UNION, FILE_WC_UNION_INDEX, WU_CODE), union_number, name, sizeof name) == 0
+             ? 0
+             : int16_t{MSG_INVALID_ENTRY};
+}
+int16_t check_pay_line(int16_t line_handle, int16_t* field) {
+  return check_line(line_handle, LN_PAY_TYPE, FILE_PAY_TYPES, PT_DESCRIPTION, true, field);
+}
+int16_t check_deduction_line(int16_t line_handle, int16_t* field) {
+  return check_line(line_handle, LN_DEDUCTION_TYPE, FILE_DEDUCTION_TYPES, DT_DESCRIPTION, false, field);
+}
+
+constexpr VariableField stored(int16_t field, int16_t screen, int16_t variable) {
+  return {.field = field, .screen = screen, .variable = variable, .stored = true};
+}
+constexpr VariableField kPayLineVariables[] = {
+    stored(LN_PAY_TYPE, SCR_PAY_TYPE, 1), stored(LN_WORK_ORDER, SCR_PAY_CODES, 1), stored(LN_WC_CODE, SCR_PAY_CODES, 2),
+    stored(LN_UNION, SCR_PAY_UNION, 1),   stored(rate_field(0), rate_screen(0), 1), stored(rate_field(1), rate_screen(1), 1),
+    stored(rate_field(2), rate_screen(2), 1)};
+constexpr HourField kPayLineHours[] = {
+    {hours_field(0), kHourWidth}, {hours_field(1), kHourWidth}, {hours_field(2), kHourWidth}};
+constexpr int16_t value_field(int k) { return static_cast<int16_t>(LN_DEDUCTION_VALUE_1 + k); }
+constexpr int16_t amount_screen(int k) { return static_cast<int16_t>(SCR_AMOUNTS + k / 2); }
+constexpr VariableField kDeductionLineVariables[] = {
+    stored(LN_DEDUCTION_TYPE, SCR_DEDUCTION_TYPE, 1), stored(LN_WORK_ORDER, SCR_DEDUCTION_WORK_ORDER, 1),
+    stored(LN_UNION, SCR_DEDUCTION_UNION, 1),        stored(LN_REPEAT_MARK, SCR_DEDUCTION_UNION, 3),
+    stored(value_field(0), amount_screen(0), 1),     stored(value_field(1), amount_screen(1), 2),
+    stored(value_field(2), amount_screen(2), 1),     stored(value_field(3), amount_screen(3), 2),
+    stored(value_field(4), amount_screen(4), 1),     stored(value_field(5), amount_screen(5), 2)};
+constexpr LineRules kLineRules[2] = {
+    {.file = FILE_PAY_LINES, .chain = kPayLineChain, .order = kEmployeePayLineOrder, .duplicate_message = MSG_LINE_PRESENT,
+     .hours = kPayLineHours, .hour_count = 3, .variables = kPayLineVariables,
+     .variable_count = static_cast<int16_t>(std::size(kPayLineVariables)), .check = check_pay_line},
+    {.file = FILE_DEDUCTION_LINES, .chain = kDeductionLineChain, .order = kEmployeeDeductionLineOrder,
+     .duplicate_message = MSG_LINE_PRESENT, .variables = kDeductionLineVariables,
+     .variable_count = static_cast<int16_t>(std::size(kDeductionLineVariables)), .check = check_deduction_line}};
+
 }  // namespace
+
+const LineRules* employee_line_rules() { return kLineRules; }
+
+void set_line_item_limits(int32_t pay_types, int32_t deduction_types) {
+  set_item_limits(SCR_PAY_TYPE, pay_types);
+  set_item_limits(SCR_DEDUCTION_TYPE, deduction_types);
+}
 
 void define_employee_lines() {
   bind_variables();
-  set_item_limits(SCR_PAY_TYPE, files().pay_types);
-  set_item_limits(SCR_DEDUCTION_TYPE, files().deduction_types);
+  set_line_item_limits(read_capacity(files().pay_types), read_capacity(files().deduction_types));
   kinds[0] = LineKind{"Pay Types", files().pay_lines, kPayLineChain, kEmployeePayLineOrder,
                       MSG_LINE_PRESENT, SCR_PAY_AREA, SCR_PAY_NUMBER, line.number_text,
                       SCR_PAY_ROWS, show_pay_row, show_pay_line, clear_pay_line, new_line,

@@ -31,3 +31,11 @@ void run_employee_lines(int32_t record, bool view);
 // the third file's lines), each chain walked first, so that a damaged one keeps the
 // employee and every line. Gives 0, or the failure (shown).
 int16_t delete_employee_lines(int32_t record);
+
+// The rules of the lines' steps for qpay-admin import (payroll/record_rules.h): the pay type
+// lines and the deduction lines, two kinds.
+struct LineRules;
+const LineRules* employee_line_rules();
+constexpr int16_t kEmployeeLineKinds = 2;
+// The items of the lines run from 1 to the capacities of their files.
+void set_line_item_limits(int32_t pay_types, int32_t deduction_types);

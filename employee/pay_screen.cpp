@@ -12,6 +12,7 @@
 #include "payroll/action_bar.h"
 #include "payroll/hours.h"
 #include "payroll/maintenance_frame.h"
+#include "payroll/record_rules.h"
 #include "payroll/references.h"
 #include "payroll/setup_records.h"
 #include "records/dictionary.h"
@@ -189,8 +190,7 @@ int16_t enter_pay_type(StepWalk& walk) {
     show_fields(s.type_screen, 0);
     return STEP_FORWARD;
   }
-  const int16_t refused = numbered_name(employee_files().pay_types, PT_DESCRIPTION, number,
-                                        pay.name[slot], kNameLength);
+  const int16_t refused = pay_type_refused(employee_files().pay_types, number, pay.name[slot], kNameLength);
   if (refused != 0) {
     // Another failure of the read was reported by the read.
     if (refused == MSG_INVALID_ENTRY || refused == MSG_HELD_ELSEWHERE) show_message(0, refused, "");
@@ -283,9 +283,68 @@ void bind_pay_screen() {
   for (int j = 0; j < kStandardCount; ++j)
     bind_value('S', static_cast<int16_t>(kFirstStandardScreen + j), 1, pay.standard_text[j]);
   bind_value('S', kLinesQuestion, 1, pay.lines_answer);
+  set_pay_type_limits(read_capacity(employee_files().pay_types));
+}
+
+void set_pay_type_limits(int32_t pay_type_capacity) {
   char high[12];
-  format_string(high, "%ld", static_cast<long>(read_capacity(employee_files().pay_types)));
+  format_string(high, "%ld", static_cast<long>(pay_type_capacity));
   for (const PayTypeSlot& s : kSlots) set_field_limits(s.type_screen, 1, "0", high);
+}
+
+int16_t pay_type_refused(int16_t pay_types, int16_t number, char* name, size_t size) {
+  name[0] = '\0';
+  return number == 0 ? 0 : numbered_name(pay_types, PT_DESCRIPTION, number, name, size);
+}
+
+bool pay_screen_entered(int16_t screen, int16_t handle) {
+  for (const PayTypeSlot& s : kSlots)
+    if (screen == s.rate_screen) {
+      int16_t number = 0;
+      field_get(PART_DATA, s.type_field, &number, handle);
+      return number != 0;
+    }
+  return true;
+}
+
+int16_t check_pay_types(int16_t pay_types, int16_t handle, int16_t* field) {
+  for (const PayTypeSlot& s : kSlots) {
+    int16_t number = 0;
+    char name[kNameLength];
+    field_get(PART_DATA, s.type_field, &number, handle);
+    *field = s.type_field;
+    if (const int16_t refused = pay_type_refused(pay_types, number, name, sizeof name)) return refused;
+  }
+  return 0;
+}
+
+namespace {
+
+constexpr HourField hour_rule(int k) {
+  return {static_cast<int16_t>(EM_PAY_VALUE_1 + k), kValueWidth};
+}
+constexpr HourField kHourRules[] = {
+    hour_rule(0), hour_rule(1), hour_rule(2), hour_rule(3), hour_rule(5), hour_rule(6), hour_rule(7),
+    hour_rule(8), hour_rule(10), hour_rule(11), hour_rule(12), hour_rule(13),
+    {EM_HOURS_1, kSlotHoursWidth}, {EM_HOURS_2, kSlotHoursWidth}, {EM_HOURS_3, kSlotHoursWidth},
+    {EM_STANDARD_HOURS_1, kStandardWidth}, {EM_STANDARD_HOURS_2, kStandardWidth}, {EM_STANDARD_HOURS_3, kStandardWidth}};
+// The amounts among the values, entered as they are.
+constexpr VariableField amount_rule(int k) {
+  return {.field = static_cast<int16_t>(EM_PAY_VALUE_1 + k), .screen = static_cast<int16_t>(kFirstValueScreen + k),
+          .variable = 1, .stored = true};
+}
+constexpr VariableField kVariableRules[] = {amount_rule(4), amount_rule(9), amount_rule(14)};
+
+}  // namespace
+
+const HourField* pay_screen_hours(int16_t* count) {
+  *count = static_cast<int16_t>(std::size(kHourRules));
+  return kHourRules;
+}
+
+const VariableField* pay_screen_variables(int16_t* count) {
+  *count = static_cast<int16_t>(std::size(kVariableRules));
+  return kVariableRules;
 }
 
 void show_pay_screen() {

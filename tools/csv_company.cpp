@@ -8,10 +8,12 @@
 #include <iostream>
 
 #include "core/app_state.h"
+#include "employee/employee_information.h"
 #include "payroll/control_values.h"
 #include "payroll/record_rules.h"
 #include "payroll/setup_records.h"
 #include "platform/system.h"
+#include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/record_file.h"
@@ -55,6 +57,7 @@ const RecordRules* rules_of_file(int file) {
     case FILE_DEDUCTION_TYPES: return &deduction_type_rules();
     case FILE_WC_UNION: return &wc_union_rules();
     case FILE_COST_CENTERS: return &work_order_rules();
+    case FILE_EMPLOYEES: return &employee_rules();
     default: return nullptr;
   }
 }
@@ -137,6 +140,8 @@ int16_t CsvCompany::open_files(std::vector<int> numbers, std::string& failed) {
   return why.result != 0 ? why.result : -1;
 }
 
+namespace {
+
 bool open_rule_files(CsvCompany& c) {
   std::vector<int> files;
   for (const ScreenItem* item = screen_layout().items; item != nullptr && item->screen != kEndScreen; ++item) {
@@ -158,6 +163,36 @@ bool open_rule_files(CsvCompany& c) {
               << ", whose account files cannot be opened\n";
     return false;
   }
+  return true;
+}
+
+// The text fields an entry field of the program's screens right-justifies.
+void mark_right_justified(CsvForm& form) {
+  for (const ScreenItem* item = screen_layout().items; item != nullptr && item->screen != kEndScreen; ++item) {
+    if (item->type != ITEM_FIELD || item->at(kFieldSource) != 'D' || item->at(kFieldJustify) != 'R' ||
+        item->at(kFieldPart) != PART_DATA || std::memcmp(&item->at(kFieldApplication), app.application_code, 4) != 0)
+      continue;
+    const int column = form.column(CsvColumn::FIELD, item->at(kFieldFile), get_be16(&item->at(kFieldNumber)));
+    if (column >= 0 && form.columns[static_cast<size_t>(column)].field->type == 'T')
+      form.columns[static_cast<size_t>(column)].right_justified = true;
+  }
+}
+
+}  // namespace
+
+bool prepare_rules(CsvCompany& c) {
+  app.program_number = static_cast<uint8_t>(c.rules->program);
+  const int16_t result = load_screen_formats();
+  if (result != 0) {
+    std::cerr << "qpay-admin: the screen formats of program " << c.rules->program << " cannot be loaded: "
+              << result_text(result) << "\n";
+    return false;
+  }
+  if (!open_rule_files(c)) return false;
+  set_decimal_places(payroll_control().decimals_table + 1);
+  if (c.rules->set_limits != nullptr)
+    c.rules->set_limits([](int16_t file) { return find_open_file(app.application_code, app.company_number, file); });
+  mark_right_justified(c.form);
   return true;
 }
 

@@ -43,10 +43,12 @@ const RecordRules* rules_of_file(int file);
 // the file as the sources do, a file that cannot be opened).
 bool open_csv_company(const std::string& dir, const std::string& data, const std::string& company,
                       const std::string& file_text, CsvCompany& out);
-// What the rules of the file's program consult, once its screen formats are loaded: the
-// files its screens' rules name, those the rules name, the serialising file, the ledger
-// link's files. Gives false after printing what cannot be opened.
-bool open_rule_files(CsvCompany& c);
+// The start of the file's program for its rules: its screen formats loaded, with the
+// decimals of the company's classes of numbers and the limits the program sets; the files
+// the rules consult opened (those its screens' rules name, those the rules name, the
+// serialising file, the ledger link's files); the form's columns of texts the screens
+// right-justify marked. Gives false after printing what fails.
+bool prepare_rules(CsvCompany& c);
 
 // Reads record `record` of the open file into area 2 (part 1: the header), waiting up to 10
 // seconds while a station holds it (a clerk changing it). Gives 0 or the result.

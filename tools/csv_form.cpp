@@ -170,7 +170,8 @@ std::string field_cell(const CsvColumn& c, int16_t handle) {
     case 'T': {
       char text[256] = {};
       field_get(PART_DATA, number, text, handle);
-      return cell_of_text(text, f.width);
+      const std::string cell = cell_of_text(text, f.width);
+      return c.right_justified ? cell.substr(std::min(cell.find_first_not_of(' '), cell.size())) : cell;
     }
     case 'I': {
       int16_t v = 0;

@@ -32,6 +32,8 @@ struct CsvColumn {
   int file = 0;                     // FIELD: the file whose field it is, the owner or a line file
   const FieldDef* field = nullptr;  // FIELD: its definition in the dictionary source
   int16_t hour_width = 0;           // FIELD: an hour quantity of this width (0: none)
+  bool right_justified = false;     // FIELD: a text the program's screens right-justify,
+                                    // shown without the blanks that justify it
   std::string heading;
 };
 

@@ -163,6 +163,8 @@ int command_export(Args args) {
   }
   CsvCompany c;
   if (!open_csv_company(dir, data, company, args[0], c)) return 1;
+  // The program's screens tell which texts they right-justify, shown without those blanks.
+  if (c.rules != nullptr && !prepare_rules(c)) return 1;
   Exporter e{c, {}, {}};
   append_csv_row(e.out, csv_headings(c.form));
   int32_t record = 0;

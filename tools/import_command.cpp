@@ -78,7 +78,8 @@ std::string report_line(const ImportPlan& plan, const Refusal& r, const char* ki
     out << ": ";
   }
   if (r.message != 0)
-    out << message_text(r.message, data_file_name(plan.company.handle(plan.company.file))) << " (message " << r.message << ")";
+    out << message_text(r.message, data_file_name(plan.company.handle(r.file != 0 ? r.file : plan.company.file)))
+        << " (message " << r.message << ")";
   if (!r.detail.empty()) out << (r.message != 0 ? "; " : "") << r.detail;
   return out.str();
 }
@@ -219,7 +220,7 @@ bool still_as_planned(ImportPlan& plan, KeyedFile& keyed) {
 // The line change_line stores: its row's cells put on the line as read.
 ImportPlan* storing_plan = nullptr;
 const PlannedLine* storing_line = nullptr;
-void store_line() { build_planned_line(*storing_plan, *storing_line, true); }
+void store_line() { build_planned_line(*storing_plan, *storing_line); }
 
 std::string key_of(const PlannedLine& l, int16_t handle) {
   uint8_t key[kMaxLineKeyLength] = {};
@@ -237,12 +238,12 @@ int16_t write_lines(ImportPlan& plan, const PlannedRecord& r, int32_t owner, siz
     LineChain chain = line_chain(lines, l.rules->chain, c.handle(c.file), owner, static_cast<uint8_t>(c.file));
     int16_t result = 0;
     if (l.action == Planned::ADD) {
-      build_planned_line(plan, l, false);
+      build_planned_line(plan, l);
       const std::string key = key_of(l, lines);
       result = find_insertion_point(chain, l.rules->order, reinterpret_cast<const uint8_t*>(key.data()), 0);
       if (result == 0) {
-        // The search looked at the neighbours in the line's area: the line is built again.
-        build_planned_line(plan, l, false);
+        // The search looked at the neighbours in the line's area: the line is put again.
+        build_planned_line(plan, l);
         const auto kind = static_cast<uint8_t>(c.file);
         field_put(PART_DATA, l.rules->chain.owner_kind, &kind, lines);
         field_put(PART_DATA, LN_OWNER, &owner, lines);
@@ -252,7 +253,7 @@ int16_t write_lines(ImportPlan& plan, const PlannedRecord& r, int32_t owner, siz
       int32_t line = l.record;
       result = record_op(PART_DATA, &line, lines, 'g');
       if (result == 0) {
-        build_planned_line(plan, l, true);
+        build_planned_line(plan, l);
         const std::string key = key_of(l, lines);
         result = find_insertion_point(chain, l.rules->order, reinterpret_cast<const uint8_t*>(key.data()), l.record);
       }
@@ -333,22 +334,6 @@ bool read_rows(const std::string& path, ImportPlan& plan) {
     std::cerr << path << ":" << line << ": " << problem << "\n";
     return false;
   }
-  return true;
-}
-
-// The program's start for its rules: its screen formats, their decimals, their limits.
-bool prepare_rules(CsvCompany& c) {
-  app.program_number = static_cast<uint8_t>(c.rules->program);
-  const int16_t result = load_screen_formats();
-  if (result != 0) {
-    std::cerr << "qpay-admin: the screen formats of program " << c.rules->program << " cannot be loaded: "
-              << result_text(result) << "\n";
-    return false;
-  }
-  if (!open_rule_files(c)) return false;
-  set_decimal_places(payroll_control().decimals_table + 1);
-  if (c.rules->set_limits != nullptr)
-    c.rules->set_limits([](int16_t file) { return find_open_file(app.application_code, app.company_number, file); });
   return true;
 }
 

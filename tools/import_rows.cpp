@@ -222,6 +222,7 @@ std::map<int, int> plan_lines(ImportPlan& plan, PlannedRecord& r, int32_t record
     const auto found = on_file.find({l.rules->file, key});
     if (found == on_file.end()) {
       l.action = Planned::ADD;
+      l.built = record_bytes(handle);
       ++adds[l.rules->file];
     } else {
       // The line on file, with the row's values.
@@ -334,7 +335,7 @@ std::vector<PlannedRecord> group_rows(ImportPlan& plan, int32_t capacity) {
       continue;
     }
     if (line != nullptr && line->file != 0 && line_rules_of(c, line->file) == nullptr) {
-      plan.refuse(row, c.form.column(CsvColumn::LINE), 0, "lines of file " + c.form.file->name + " are not imported yet");
+      plan.refuse(row, c.form.column(CsvColumn::LINE), 0, line->name + " are kept by no program and are not imported");
       continue;
     }
     PlannedRecord r;
@@ -415,6 +416,7 @@ void plan_records(ImportPlan& plan) {
     }
     if (existing == 0) {
       r.action = Planned::ADD;
+      r.built = record_bytes(handle);
       ++adds;
       if (!c.form.numbered && adds > room) {
         plan.refuse(r.row, kWholeRow, MSG_FILE_FULL, "the file has room for " + std::to_string(room) + " more records");
@@ -426,8 +428,8 @@ void plan_records(ImportPlan& plan) {
     if (c.rules->line_kinds > 0 && !r.lines.empty()) {
       const std::string owner = record_bytes(handle);
       for (const auto& [file, count] : plan_lines(plan, r, existing)) line_adds[file] += count;
-      // The lines were built in their own areas; the record's area holds the record again.
-      std::memcpy(find_descriptor(PART_DATA, 0, handle)->place, owner.data(), owner.size());
+      // Reading the chains on file may have used the record's area: it holds the record again.
+      restore_area(handle, owner);
     }
     plan.records.push_back(std::move(r));
   }
@@ -441,19 +443,32 @@ void plan_records(ImportPlan& plan) {
       for (auto l = r->chain_lines.rbegin(); l != r->chain_lines.rend() && over > 0; ++l)
         if (l->action == Planned::ADD && l->rules->file == file) {
           plan.refuse(l->row, kWholeRow, MSG_FILE_FULL, "the line file has room for " + std::to_string(line_room) + " more lines");
+          plan.refusals.back().file = file;
           --over;
         }
   }
 }
 
 int16_t build_planned(ImportPlan& plan, const PlannedRecord& r) {
+  const int16_t handle = plan.company.handle(plan.company.file);
+  if (r.action == Planned::ADD) {
+    restore_area(handle, r.built);
+    return 0;
+  }
   int16_t read = 0;
-  const bool built = build_record(plan, r, r.action == Planned::ADD ? 0 : r.record, &read, false);
+  const bool built = build_record(plan, r, r.record, &read, false);
   if (built) return 0;
   return read != 0 ? read : int16_t{MSG_INVALID_ENTRY};
 }
 
-void build_planned_line(ImportPlan& plan, const PlannedLine& l, bool change) { build_line(plan, l, change); }
+void build_planned_line(ImportPlan& plan, const PlannedLine& l) {
+  if (l.action == Planned::ADD) restore_area(plan.company.handle(l.rules->file), l.built);
+  else build_line(plan, l, true);
+}
+
+void restore_area(int16_t handle, const std::string& bytes) {
+  std::memcpy(find_descriptor(PART_DATA, 0, handle)->place, bytes.data(), bytes.size());
+}
 
 int16_t read_chains(ImportPlan& plan, const PlannedRecord&, int32_t record, std::string* chains) {
   CsvCompany& c = plan.company;

@@ -20,6 +20,7 @@ struct Refusal {
   int column = 0;
   int16_t message = 0;
   std::string detail;    // what the value must be, or which other row it meets
+  int file = 0;          // the file a message names (0: the file imported)
 };
 
 constexpr int kWholeRow = -1;
@@ -33,6 +34,7 @@ struct PlannedLine {
   Planned action = Planned::ON_FILE;
   int32_t record = 0;         // a change: the line on file
   std::string on_file;        // its bytes as they were read
+  std::string built;          // an add: its bytes as built
 };
 
 struct PlannedRecord {
@@ -43,6 +45,7 @@ struct PlannedRecord {
   int32_t record = 0;         // a numbered file's number; the record on file
   std::string code;           // a keyed file's code, as the key field holds it
   std::string on_file;        // the record's bytes as they were read
+  std::string built;          // an add: its bytes as built
   std::vector<PlannedLine> chain_lines;
   std::string chains;         // its chains as they were read, line by line
   // Whether the record is to be locked and written: it changes, or lines of its chains do.
@@ -73,13 +76,16 @@ bool read_header(ImportPlan& plan);
 // Checks every row and plans its record and lines: refusals are collected, no row is left
 // out.
 void plan_records(ImportPlan& plan);
-// Builds the record of `r` in area 2 anew (from its record on file for a change, read 'g') as
-// plan_records did: gives 0, or the failure of the read. After the locks are taken, the write
-// builds each record again by this, so that it writes what was checked.
+// Puts the record of `r` into area 2 as plan_records built it: an add as built; a change
+// built anew on its record on file (read 'g'), so that the record operation renews the keys
+// whose fields change. Gives 0, or the failure of the read. After the locks are taken, the
+// write puts each record by this, so that it writes what was checked.
 int16_t build_planned(ImportPlan& plan, const PlannedRecord& r);
-// Builds line `l` in area 2 of its line file the same way: a new one on a cleared area, a
-// change on the area as it stands (the line read into it).
-void build_planned_line(ImportPlan& plan, const PlannedLine& l, bool change);
+// Puts line `l` into area 2 of its line file the same way: an add as built, a change built
+// on the area as it stands (the line read into it).
+void build_planned_line(ImportPlan& plan, const PlannedLine& l);
+// Copies bytes built before into the record area of the file.
+void restore_area(int16_t handle, const std::string& bytes);
 // The chains of the record in area 2 of the file, line by line as they stand: the snapshot
 // plan_records keeps, to be compared under the locks. Gives 0 or the failure of a read.
 int16_t read_chains(ImportPlan& plan, const PlannedRecord& r, int32_t record, std::string* chains);

@@ -151,11 +151,14 @@ std::string rule_words(const ScreenItem* field) {
       const std::string values(reinterpret_cast<const char*>(&rule->at(kRuleListValues)),
                                kScreenItemLength - kRuleListValues);
       std::string out;
+      bool blank_named = false;   // a blank and an empty value are both "blank"
       size_t at = 0;
       for (int n = 0; n < rule->at(kRuleListCount); ++n) {
         const size_t end = values.find('|', at);
         const std::string value = values.substr(at, end - at);
-        out += (n ? ", " : "") + (value.find_first_not_of(' ') == std::string::npos ? "blank" : value);
+        const bool blank = value.find_first_not_of(' ') == std::string::npos;
+        if (!blank || !blank_named) out += (out.empty() ? "" : ", ") + (blank ? std::string("blank") : value);
+        blank_named = blank_named || blank;
         if (end == std::string::npos) break;
         at = end + 1;
       }

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "tests/unit/admin/admin_fixture.h"
+#include "tools/csv_text.h"
 
 namespace {
 
 // The files whose program's rules the import applies, in the order their references need
 // (a deduction type names a deduction table, a pay type deduction types, a code a deduction
 // type, a cost center's lines pay types and codes, an employee all of them).
-const char* const kImportable[] = {"07", "06", "05", "09", "11"};
+const char* const kImportable[] = {"07", "06", "05", "09", "11", "01"};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,19 +39,16 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// Replaces the cell `column` (0-based) of line `line` (0-based) of simple CSV text, whose
-// cells hold no quoted commas.
-std::string with_cell(const std::string& text, size_t line, size_t column, const std::string& value) {
-  std::vector<std::string> lines = lines_of(text);
-  std::vector<std::string> cells;
-  std::istringstream in(lines.at(line));
-  for (std::string c; std::getline(in, c, ',');) cells.push_back(c);
-  cells.at(column) = value;
-  std::string joined;
-  for (size_t i = 0; i < cells.size(); ++i) joined += (i ? "," : "") + cells[i];
-  lines[line] = joined;
+// The CSV text with the cell of `column` (0-based) of row `row` (0-based, the header 0)
+// replaced, read and written by the CSV library.
+std::string with_csv_cell(const std::string& text, size_t row, size_t column, const std::string& value) {
+  std::vector<CsvRow> rows;
+  std::string problem;
+  int line = 0;
+  EXPECT_TRUE(read_csv(text, rows, problem, &line)) << problem;
+  rows.at(row).cells.at(column) = value;
   std::string out;
-  for (const std::string& l : lines) out += l + "\n";
+  for (const CsvRow& r : rows) append_csv_row(out, r.cells);
   return out;
 }
 
@@ -106,7 +104,7 @@ TEST_F(CsvImport, OneRefusedRowAmongGoodOnesWritesNothing) {
   const std::string text = exported("05");
   struct Case {
     const char* what;
-    size_t line, column;   // 0-based, of the exported text
+    size_t line, column;   // 0-based, of the exported text (the header line 0)
     std::string value;
     std::string report;    // what the tool says of the row
   } cases[] = {
@@ -123,7 +121,7 @@ TEST_F(CsvImport, OneRefusedRowAmongGoodOnesWritesNothing) {
   for (const Case& c : cases) {
     for (const char* company : {"01", "02"}) {
       std::string out;
-      EXPECT_EQ(import("05", company, with_cell(text, c.line, c.column, c.value), &out), 1) << c.what;
+      EXPECT_EQ(import("05", company, with_csv_cell(text, c.line, c.column, c.value), &out), 1) << c.what;
       EXPECT_NE(out.find(c.report + "\n"), std::string::npos) << c.what << ":\n" << out;
       EXPECT_NE(out.find("in.csv: 1 refused; nothing was written"), std::string::npos) << c.what << ":\n" << out;
     }
@@ -134,7 +132,7 @@ TEST_F(CsvImport, OneRefusedRowAmongGoodOnesWritesNothing) {
 
 TEST_F(CsvImport, AFileImportedAgainFindsItsRowsOnFile) {
   const std::string text = exported("05");
-  const std::string changed = with_cell(with_cell(text, 2, 8, "23.75"), 13, 1, "M\xC3\xBCller Premium");
+  const std::string changed = with_csv_cell(with_csv_cell(text, 2, 8, "23.75"), 13, 1, "M\xC3\xBCller Premium");
   std::string out;
   ASSERT_EQ(import("05", "01", changed, &out, "--dry-run"), 0) << out;
   EXPECT_NE(out.find("in.csv: 13 records: 0 to add, 2 to change, 11 on file already (dry run: nothing written)"),
@@ -295,6 +293,39 @@ TEST_F(CsvImport, LinesGoIntoTheirChainsAtTheirPlaces) {
     EXPECT_NE(out.find(c.report + "\n"), std::string::npos) << c.rows << out;
   }
   EXPECT_EQ(lines_of(exported("11")), before);
+}
+
+TEST_F(CsvImport, EmployeesAndTheirLinesFollowTheEmployeeProgram) {
+  // Row 1 is employee E00001, row 2 its first deduction line; the columns are the export's.
+  const std::string text = exported("01");
+  struct Case {
+    const char* what;
+    size_t row, column;
+    std::string value, report;
+  } cases[] = {
+      {"a name left blank", 1, 2, "", "in.csv:2: column 3 (17 employee name (last, first)): Invalid entry. (message 62)"},
+      {"pay periods of no usual count", 1, 25, "53",
+       "in.csv:2: column 26 (328 pay periods per year (0, 12, 24, 26, 52, 365)): Invalid entry. (message 62)"},
+      {"a work order not on file", 1, 22, "NOPE", "in.csv:2: column 23 (48 work order / cost center): Invalid entry. (message 62)"},
+      {"a union's code as the workers' compensation code", 1, 23, "~~~001",
+       "in.csv:2: column 24 (49 workers' compensation code): Invalid entry. (message 62)"},
+      {"a union not on file", 1, 24, "7", "in.csv:2: column 25 (290 union number (0 = none)): Invalid entry. (message 62)"},
+      {"a pay type not on file", 1, 50, "98", "in.csv:2: column 51 (72 pay type 1): Invalid entry. (message 62)"},
+      {"a sex of neither list value", 1, 14, "X", "in.csv:2: column 15 (45 sex (M/F)): Invalid entry. (message 62); one of M, F, blank"},
+      {"a date that is none", 1, 10, "1964-02-30", "in.csv:2: column 11 (38 birth date): Invalid entry. (message 62); a date, as 2026-03-14"},
+      {"leave hours as hours and minutes", 1, 31, "7:30", "in.csv:2: column 32 (53 pay value 1): Invalid entry. (message 62); hours, as 7.5"},
+      {"a line's work order not on file", 2, 71, "NOPE",
+       "in.csv:3: column 72 (16.48 work order / cost center): Invalid entry. (message 62)"},
+      {"a line's repeat mark", 2, 72, "X",
+       "in.csv:3: column 73 (16.301 repeat mark (not blank: copied by Repeat Add Deds.)): Invalid entry. (message 62); one of R, blank"},
+      {"a note line", 2, 0, "note-lines", "in.csv:3: column 1 (line): note-lines are kept by no program and are not imported"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(import("01", "01", with_csv_cell(text, c.row, c.column, c.value), &out), 1) << c.what;
+    EXPECT_NE(out.find(c.report + "\n"), std::string::npos) << c.what << ":\n" << out;
+  }
+  EXPECT_EQ(exported("01"), text);
 }
 
 TEST_F(CsvImport, CodesFollowTheProgramsForms) {
