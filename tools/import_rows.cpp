@@ -180,6 +180,30 @@ std::string line_key(const PlannedLine& l, int16_t handle) {
   return std::string(reinterpret_cast<const char*>(key), static_cast<size_t>(l.rules->order.length));
 }
 
+// Whether the record or line built in area 2 of file `file` is the one on file (`on_file`, its
+// bytes): the same bytes but in fields whose cells are the same, as a text on file that the
+// program would justify otherwise reads. A row that reads as its record is no change, so
+// that the same file imported again leaves every record as it is.
+bool reads_as_on_file(const CsvForm& form, int file, int16_t handle, const std::string& on_file) {
+  const std::string built = record_bytes(handle);
+  if (built == on_file) return true;
+  std::vector<std::string> cells;
+  for (const CsvColumn& column : form.columns)
+    if (column.role == CsvColumn::FIELD && column.file == file) cells.push_back(field_cell(column, handle));
+  restore_area(handle, on_file);
+  const uint8_t* area = find_descriptor(PART_DATA, 0, handle)->place;
+  std::string merged = built;
+  size_t at = 0;
+  for (const CsvColumn& column : form.columns) {
+    if (column.role != CsvColumn::FIELD || column.file != file || field_cell(column, handle) != cells[at++]) continue;
+    const FieldDescriptor* d = find_descriptor(PART_DATA, static_cast<int16_t>(column.field->number), handle);
+    const auto offset = static_cast<size_t>(d->place - area);
+    merged.replace(offset, d->length, on_file, offset, d->length);
+  }
+  restore_area(handle, built);
+  return merged == on_file;
+}
+
 // The lines of record `r`'s chains that its rows give: each built and checked, found on
 // file by its key (unchanged, or to be changed) or to be added. `record` is the record on
 // file (0: a new one), its area 2 holding it. Gives the lines to add by line file.
@@ -230,7 +254,7 @@ std::map<int, int> plan_lines(ImportPlan& plan, PlannedRecord& r, int32_t record
       if (record_op(PART_DATA, &line, handle, 'g') != 0 || !build_line(plan, l, true)) continue;
       l.record = line;
       l.on_file = found->second.second;
-      l.action = record_bytes(handle) == l.on_file ? Planned::ON_FILE : Planned::CHANGE;
+      l.action = reads_as_on_file(c.form, l.rules->file, handle, l.on_file) ? Planned::ON_FILE : Planned::CHANGE;
     }
     r.chain_lines.push_back(l);
   }
@@ -423,7 +447,7 @@ void plan_records(ImportPlan& plan) {
         continue;
       }
     } else {
-      r.action = record_bytes(handle) == r.on_file ? Planned::ON_FILE : Planned::CHANGE;
+      r.action = reads_as_on_file(c.form, c.file, handle, r.on_file) ? Planned::ON_FILE : Planned::CHANGE;
     }
     if (c.rules->line_kinds > 0 && !r.lines.empty()) {
       const std::string owner = record_bytes(handle);

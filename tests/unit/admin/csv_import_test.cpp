@@ -1,12 +1,14 @@
 // qpay-admin export and import on the demo company: a round trip into a fresh company gives
-// the same text, a refused row (a rule of the program, a character the files lack, a row
-// twice) is named with its line and column and nothing is written, a file imported again
-// finds its rows on file, and the files stay consistent after each.
+// the same text, which imported again changes nothing; a refused row (a rule of the program,
+// a character the files lack, a row twice) is named with its line and column and nothing is
+// written; a file imported again finds its rows on file; the files stay consistent after
+// each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -97,6 +99,13 @@ TEST_F(CsvImport, TheDemoCompanyGoesIntoAFreshCompanyAndComesBackTheSame) {
     ASSERT_EQ(import(file, "02", text, &out), 0) << file << ": " << out;
     EXPECT_NE(out.find(" added, 0 changed, 0 on file already"), std::string::npos) << out;
     EXPECT_EQ(exported(file, "02"), text) << file;
+    // The same text again changes nothing, in the copy as in the demo company itself, whose
+    // sources hold some texts justified otherwise than the programs store them.
+    for (const char* company : {"02", "01"}) {
+      ASSERT_EQ(import(file, company, text, &out), 0) << file << ": " << out;
+      EXPECT_NE(out.find(" 0 added, 0 changed, "), std::string::npos) << file << " into " << company << ": " << out;
+      EXPECT_FALSE(std::regex_search(out, std::regex("[1-9][0-9]* (added|changed)"))) << file << " into " << company << ": " << out;
+    }
   }
 }
 
