@@ -1,7 +1,7 @@
-// qpay-admin import while a clerk works: a record the clerk at station 1 is changing refuses
-// its row with message 6, and nothing of the file is written, neither the other changes nor
-// the adds; once the clerk lets go of the record, the same file goes in whole. The files are
-// consistent after each step.
+// qpay-admin import while a clerk works: a record the clerk at station 1 is changing (a pay
+// type, a code, an employee) refuses its row with message 6, and nothing of the file is
+// written, neither the other changes nor the adds; once the clerk lets go of the record, the
+// same file goes in whole. The files are consistent after each step.
 #include <fstream>
 #include <functional>
 #include <string>
@@ -107,6 +107,9 @@ bool open_wc_codes(Operator& op) {
   if (!op.open(5, "Select- Quit,Workers' Comp.,Union:") || !op.choose("Workers' Comp.", {-1, -1})) return false;
   return op.t.wait_until([&] { return op.t.row(22).rfind(kActionBar, 0) == 0; }) && op.choose("Change", {4, 21});
 }
+bool open_employees(Operator& op) {
+  return op.open(6, "Select- Quit,Add,Change,Delete,View,Sure Off,Repeat Add Deds.:") && op.choose("Change", {2, 13});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CsvImportWhileClerksWork,
@@ -117,7 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{5, "QPAY05:02.01:", "wc-union-codes", "QPAY0109.DAT", open_wc_codes, {4, 21}, {6, 21},
                            "8810", "Clerical Office", 1, 2, 5, "8810,Clerical Office,0.25,",
                            "8810,Clerical Office,0.3,", "5403,Carpentry,", "5403,Carpentry and Joinery,",
-                           "3632,Machine Shop,", "9015,Building Operations,"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.program == 1 ? "PayTypes" : "Codes"; });
+                           "3632,Machine Shop,", "9015,Building Operations,"},
+                      // An employee's row is followed by its lines; the new one has none.
+                      Case{6, "QPAY06:02.02:", "employees", "QPAY0101.DAT", open_employees, {2, 13}, {2, 26},
+                           "E00001", "Anderson, Margaret", 1, 2, 2, ",E00001,\"Anderson, Margaret\",14 Elm Street,",
+                           ",E00001,\"Anderson, Margaret\",15 Elm Street,", ",E00002,\"Baker, Thomas\",220 Oak Avenue,",
+                           ",E00002,\"Baker, Thomas\",222 Oak Avenue,", ",E00003,\"Chen, Li\",",
+                           ",E00021,\"Chen, Ali\","}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      return info.param.program == 1 ? "PayTypes" : info.param.program == 5 ? "Codes" : "Employees";
+    });
 
 }  // namespace
