@@ -277,8 +277,15 @@ struct Checker {
     // The chain each line was reached in (0: none yet), numbered as the chains are walked.
     std::vector<int> claimed(static_cast<size_t>(all.count()), 0);
     int chain_number = 0;
+    // Lines outside every chain are named only when every owner file was read: the chains of
+    // a file that cannot be read (one a station holds a record of) are not walked.
+    bool owners_read = true;
     for (const ChainDef& c : source->chains) {
-      if (c.line_file != lines.file || !records.count(c.owner_file)) continue;
+      if (c.line_file != lines.file) continue;
+      if (!records.count(c.owner_file)) {
+        owners_read = false;
+        continue;
+      }
       if (!usable(c.owner_file, c.first_field, 4) || !usable(c.owner_file, c.last_field, 4)) continue;
       const Slots& owners = records.at(c.owner_file);
       const KnownOrder* order = order_of(c.line_file, c.owner_file);
@@ -360,7 +367,7 @@ struct Checker {
                                   ", its first field says " + std::to_string(first));
       }
     }
-    for (int32_t n = 1; n < all.count(); ++n)
+    for (int32_t n = 1; owners_read && n < all.count(); ++n)
       if (!all.free(n) && claimed[n] == 0)
         problem(lines.file, "line " + std::to_string(n) + " (owner kind " + std::to_string(kind(n)) + " record " +
                                 std::to_string(owner(n)) + ") belongs to no chain");

@@ -1,4 +1,5 @@
-// The checker finds each planted fault, and nothing else; reindex repairs a broken index.
+// The checker finds each planted fault, and nothing else; a file a station holds a record of
+// is named without its chains; reindex repairs a broken index.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "records/byte_order.h"
 #include "records/dictionary.h"
+#include "records/file_service.h"
 #include "tests/support/platform_station.h"
 #include "tests/unit/admin/admin_fixture.h"
 #include "tools/company_files.h"
@@ -190,6 +192,24 @@ TEST_F(Demo, ReindexSizesTheIndexByTheSlotsTheFileHolds) {
   ASSERT_EQ(run_admin("reindex " + data(2) + " --dir " + inst_, &out), 0) << out;
   EXPECT_NE(out.find("20 keys entered"), std::string::npos) << out;
   EXPECT_LE(std::filesystem::file_size(data(2)), size);
+}
+
+// A file that cannot be read because a station holds one of its records (a clerk changing an
+// employee) is named, and its lines are not taken for lines outside every chain.
+TEST_F(Demo, AFileAStationHoldsIsNamedAloneWithoutItsChains) {
+  const std::string employees = data(1);
+  platform_test::OtherStation clerk([employees] {
+    std::string name = employees;
+    int16_t handle = -1;
+    if (fs_open(name.data(), 0, &handle) != FS_OK) return -1;
+    return static_cast<int>(fs_lock(4, 640, handle));
+  });
+  ASSERT_EQ(clerk.result(), FS_OK);
+  const std::vector<std::string> reported = lines_of(check(1));
+  ASSERT_EQ(reported.size(), 1u) << ::testing::PrintToString(reported);
+  EXPECT_NE(reported[0].find("QPAY0101.DAT: cannot be read: result 6"), std::string::npos) << reported[0];
+  clerk.release();
+  check(0);
 }
 
 // A station stopped in an add leaves the employee file's header marked (slot 21, free): the
