@@ -85,6 +85,10 @@ bool cp437_of_utf8(const std::string& text, std::string& bytes, std::string& pro
       problem = "the text is not UTF-8";
       return false;
     }
+    if (code == '\n' || code == '\r') {
+      problem = "a line break (" + character_text(code) + ") has no place in a field, which holds one line";
+      return false;
+    }
     if (code < 0x20 || code == 0x7F) {
       problem = "the control character " + character_text(code) + " has no place in a field";
       return false;

@@ -91,7 +91,8 @@ TEST(CodePage, RefusesWhatNoFieldCanHold) {
     std::string named;   // a fragment of the problem
   } cases[] = {
       {"a character CP437 lacks", "5 \xE2\x82\xAC", "\"\xE2\x82\xAC\" (U+20AC) is not in the files' code page"},
-      {"a line break", "two\nlines", "U+000A"},
+      {"a line break", "two\nlines", "a line break (U+000A) has no place in a field"},
+      {"a spreadsheet's line break", "two\r\nlines", "a line break (U+000D) has no place in a field"},
       {"a tab", "a\tb", "U+0009"},
       {"bytes that are no UTF-8", "caf\xE9", "not UTF-8"},
       {"an overlong form", "\xC0\xAF", "not UTF-8"},
