@@ -406,11 +406,6 @@ constexpr int16_t ACTION_REPEAT_DEDUCTIONS = 6;
 
 // ---- The rules qpay-admin import applies to an employee (payroll/record_rules.h).
 
-int16_t open_handle(int16_t file) { return find_open_file(app.application_code, app.company_number, file); }
-KeyedFile open_keyed(int16_t file, int16_t index, int16_t field) {
-  return keyed_file(open_handle(file), open_handle(index), -1, field, nullptr, nullptr, nullptr);
-}
-
 void import_limits(int16_t (*handle_of)(int16_t)) {
   const int32_t pay_types = read_capacity(handle_of(FILE_PAY_TYPES));
   set_pay_type_limits(pay_types);
@@ -451,12 +446,12 @@ int16_t check_employee(int16_t handle, const LedgerLink&, int16_t* field, void (
   field_get(PART_DATA, EM_PAY_PERIODS, &periods, handle);
   *field = EM_PAY_PERIODS;
   if (const int16_t refused = pay_periods_refused(periods)) return refused;
-  const KeyedFile codes = open_keyed(FILE_WC_UNION, FILE_WC_UNION_INDEX, WU_CODE);
+  const KeyedFile codes = rules_keyed_file(FILE_WC_UNION, FILE_WC_UNION_INDEX, WU_CODE);
   const struct {
     int16_t field;
     KeyedFile codes;
     int16_t name_field;
-  } kCodes[] = {{EM_WORK_ORDER, open_keyed(FILE_COST_CENTERS, FILE_COST_CENTER_INDEX, CC_CODE), CC_DESCRIPTION},
+  } kCodes[] = {{EM_WORK_ORDER, rules_keyed_file(FILE_COST_CENTERS, FILE_COST_CENTER_INDEX, CC_CODE), CC_DESCRIPTION},
                 {EM_WC_CODE, codes, WU_DESCRIPTION}};
   for (const auto& c : kCodes) {
     field_get(PART_DATA, c.field, text, handle);
@@ -467,7 +462,7 @@ int16_t check_employee(int16_t handle, const LedgerLink&, int16_t* field, void (
   field_get(PART_DATA, EM_UNION, &number, handle);
   *field = EM_UNION;
   if (const int16_t refused = union_refused(codes, number, name)) return refused;
-  return check_pay_types(open_handle(FILE_PAY_TYPES), handle, field);
+  return check_pay_types(rules_handle(FILE_PAY_TYPES), handle, field);
 }
 
 constexpr int16_t kConsulted[] = {FILE_PAY_TYPES, FILE_DEDUCTION_TYPES, FILE_WC_UNION, FILE_WC_UNION_INDEX,

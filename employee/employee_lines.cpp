@@ -6,7 +6,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/app_state.h"
 #include "core/format.h"
 #include "core/show_message.h"
 #include "employee/employee_program.h"
@@ -395,16 +394,11 @@ void set_item_limits(int16_t screen, int32_t capacity) {
 
 // ---- The rules qpay-admin import applies to the lines (payroll/record_rules.h).
 
-int16_t open_handle(int16_t file) { return find_open_file(app.application_code, app.company_number, file); }
-KeyedFile open_keyed(int16_t file, int16_t index, int16_t field) {
-  return keyed_file(open_handle(file), open_handle(index), -1, field, nullptr, nullptr, nullptr);
-}
-
 int16_t item_refused(int16_t line_handle, int16_t item_field, int16_t items, int16_t name_field) {
   int16_t item = 0;
   char name[kNameLength];
   field_get(PART_DATA, item_field, &item, line_handle);
-  return numbered_name(open_handle(items), name_field, item, name, sizeof name);
+  return numbered_name(rules_handle(items), name_field, item, name, sizeof name);
 }
 
 // The item, the work order, for a pay type line the workers' compensation code, and the
@@ -416,18 +410,18 @@ int16_t check_line(int16_t line_handle, int16_t item_field, int16_t items, int16
   char code[12] = {};
   field_get(PART_DATA, LN_WORK_ORDER, code, line_handle);
   *field = LN_WORK_ORDER;
-  if (!work_order_known(open_keyed(FILE_COST_CENTERS, FILE_COST_CENTER_INDEX, CC_CODE), code)) return MSG_INVALID_ENTRY;
+  if (!work_order_known(rules_keyed_file(FILE_COST_CENTERS, FILE_COST_CENTER_INDEX, CC_CODE), code)) return MSG_INVALID_ENTRY;
   if (pay_line) {
     field_get(PART_DATA, LN_WC_CODE, code, line_handle);
     *field = LN_WC_CODE;
-    if (const int16_t refused = wc_code_refused(open_keyed(FILE_WC_UNION, FILE_WC_UNION_INDEX, WU_CODE), code))
+    if (const int16_t refused = wc_code_refused(rules_keyed_file(FILE_WC_UNION, FILE_WC_UNION_INDEX, WU_CODE), code))
       return refused;
   }
   uint8_t union_number = 0;
   char name[kNameLength];
   field_get(PART_DATA, LN_UNION, &union_number, line_handle);
   *field = LN_UNION;
-  return union_name(open_keyed(FILE_WC_UNION, FILE_WC_UNION_INDEX, WU_CODE), union_number, name, sizeof name) == 0
+  return union_name(rules_keyed_file(FILE_WC_UNION, FILE_WC_UNION_INDEX, WU_CODE), union_number, name, sizeof name) == 0
              ? 0
              : int16_t{MSG_INVALID_ENTRY};
 }

@@ -17,6 +17,8 @@
 #include "payroll/ledger_check.h"
 #include "payroll/line_chain.h"
 
+struct KeyedFile;
+
 // A field edited as a hour quantity (payroll/hours.h) in a field of `width` characters.
 struct HourField {
   int16_t field;
@@ -91,3 +93,10 @@ struct RecordRules {
   const LineRules* lines = nullptr;
   int16_t line_kinds = 0;
 };
+
+// For the rules that consult other files: the handle of file `file` of the company the caller
+// opened (app's application and company), -1 when it is not open; and a keyed file of such
+// handles (its index `index`, its code field `key_field`) for code_name and its like, with
+// no key text or screens.
+int16_t rules_handle(int16_t file);
+KeyedFile rules_keyed_file(int16_t file, int16_t index, int16_t key_field);

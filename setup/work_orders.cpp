@@ -501,8 +501,6 @@ void bind_variables() {
 
 // ---- The rules qpay-admin import applies (payroll/record_rules.h).
 
-int16_t open_handle(int16_t file) { return find_open_file(app.application_code, app.company_number, file); }
-
 void import_limits(int16_t (*handle_of)(int16_t)) {
   set_item_limits(read_capacity(handle_of(FILE_PAY_TYPES)), read_capacity(handle_of(FILE_DEDUCTION_TYPES)));
 }
@@ -521,7 +519,7 @@ int16_t check_owner(int16_t handle, const LedgerLink& ledger, int16_t* field, vo
 }
 
 KeyedFile open_codes() {
-  return keyed_file(open_handle(FILE_WC_UNION), open_handle(FILE_WC_UNION_INDEX), -1, WU_CODE, nullptr, nullptr, nullptr);
+  return rules_keyed_file(FILE_WC_UNION, FILE_WC_UNION_INDEX, WU_CODE);
 }
 
 // A line's item, a slot in use of its file; its union, 0 or a union on file.
@@ -529,7 +527,7 @@ int16_t item_refused(int16_t line_handle, int16_t item_field, int16_t items, int
   int16_t item = 0;
   char name[kNameLength + 1];
   field_get(PART_DATA, item_field, &item, line_handle);
-  return name_of_item(open_handle(items), name_field, item, name);
+  return name_of_item(rules_handle(items), name_field, item, name);
 }
 int16_t union_refused(int16_t line_handle) {
   uint8_t union_number = 0;
