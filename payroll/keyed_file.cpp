@@ -236,7 +236,10 @@ int16_t select_keyed(KeyedFile& file, bool lock, int32_t* record) {
     file.browsed = browsing;
     int32_t found;
     if (const int32_t picked = lookup_picked_record(at->key_text); picked > 0) {
-      record_key(*at, at->key_text, picked, key.data());
+      // The list picks by the text the field shows; the key stands under the code of it.
+      bool whole = false;
+      if (code_of(*at, false, code.data(), &whole) != 0) std::strcpy(code.data(), "");
+      record_key(*at, code.data(), picked, key.data());
       found = picked;
     } else if (browsing) {
       if (at->previous.empty()) at->previous.assign(key.size(), 0);

@@ -1,8 +1,11 @@
 // The look-up list window: pages of seven records of a field's file, by key through its
 // index or by record number, each with a describing field; narrowed by typing, picked with
-// RTN. Records are only read; the file's record buffer is restored when the list closes.
+// RTN. A list by key may hold only the keys of one prefix (shown and picked without it) or
+// leave them out. Records are only read; the file's record buffer is restored when the list
+// closes.
 #include "screen/lookup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -48,6 +51,10 @@ struct Lookup {
   int16_t index_handle;
   bool by_key;
   bool right;
+  bool zeros;      // keys are numbers, zero-filled in W
+  char prefix[kLookupPrefixLength + 1];
+  size_t prefix_length;
+  uint8_t prefix_role;   // 'O' only the prefix's keys, 'X' all but those, 0 no prefix
   FieldDescriptor* description;
   int width;       // W
   int length;      // L
@@ -105,6 +112,12 @@ int16_t prepare(Lookup& l, ScreenItem* field, int16_t mode) {
     return BACK_UP;
   }
   l.right = l.item->at(kLookupJustify) == 'R';
+  l.zeros = l.item->at(kLookupJustify) == 'Z';
+  std::memcpy(l.prefix, &l.item->at(kLookupPrefix), kLookupPrefixLength);
+  l.prefix[kLookupPrefixLength] = '\0';
+  l.prefix_length = std::strlen(l.prefix);
+  l.prefix_role = l.prefix_length > 0 ? l.item->at(kLookupPrefixRole) : 0;
+  if (l.prefix_role != 'O' && l.prefix_role != 'X') l.prefix_role = 0;
   l.width = field->at(kFieldWidth) > kTextLimit ? kTextLimit : field->at(kFieldWidth);
   l.length = l.description->length > kTextLimit ? kTextLimit : l.description->length;
   int b = 33;
@@ -114,16 +127,32 @@ int16_t prepare(Lookup& l, ScreenItem* field, int16_t mode) {
   return 0;
 }
 
-// The start key of a text: the text (right-justified in W for 'R'), zeros after it.
+// Where the key's own text begins: behind the prefix of a list of only its keys.
+size_t shown_from(const Lookup& l) { return l.prefix_role == 'O' ? l.prefix_length : 0; }
+
+// The start key of a text: the prefix of a list of only its keys, then the text
+// (right-justified in W for 'R', with '0' for 'Z'), zeros after it.
 void key_of_text(const Lookup& l, const char* text, uint8_t* key) {
   std::memset(key, 0, kKeyBuffer);
+  const size_t from = shown_from(l);
+  std::memcpy(key, l.prefix, from);
+  if (l.zeros)
+    while (*text == ' ') ++text;
   size_t n = strnlen(text, static_cast<size_t>(l.width));
-  if (l.right) {
-    std::memset(key, ' ', static_cast<size_t>(l.width));
-    std::memcpy(key + (l.width - static_cast<int>(n)), text, n);
+  if (l.zeros) n = std::min(n, std::strspn(text, "0123456789"));
+  if (l.right || l.zeros) {
+    std::memset(key + from, l.zeros ? '0' : ' ', static_cast<size_t>(l.width));
+    std::memcpy(key + from + (l.width - static_cast<int>(n)), text, n);
   } else {
-    std::memcpy(key, text, n);
+    std::memcpy(key + from, text, n);
   }
+}
+
+// True for a key the list holds: of the prefix for 'O', of any other for 'X'.
+bool listed(const Lookup& l, const uint8_t* key) {
+  if (l.prefix_role == 0) return true;
+  const bool of_prefix = std::memcmp(key, l.prefix, l.prefix_length) == 0;
+  return l.prefix_role == 'O' ? of_prefix : !of_prefix;
 }
 
 // One step from `from`: the next (direction 1) or previous (-1) entry in use. Gives 1 with
@@ -136,7 +165,9 @@ int step(const Lookup& l, const Entry& from, int direction, Entry* to) {
       int32_t record =
           index_search(to->key, kKeyBuffer, static_cast<int16_t>(direction), l.index_handle);
       if (record <= 0) return 0;
-      if (record_is_live(record, l.data_handle) == REC_SLOT_IN_USE) {
+      // A prefix's keys stand together: leaving them ends a list of only those.
+      if (l.prefix_role == 'O' && !listed(l, to->key)) return 0;
+      if (listed(l, to->key) && record_is_live(record, l.data_handle) == REC_SLOT_IN_USE) {
         to->record = record;
         return 1;
       }
@@ -199,7 +230,8 @@ void show_page(Lookup& l) {
     if (line > l.count) continue;
     const Entry& e = l.page[line - 1];
     if (l.by_key)
-      screen_print_at(static_cast<int16_t>(line), 2, ATTR_WINDOW, "%-*.*s", l.width, l.width, e.key);
+      screen_print_at(static_cast<int16_t>(line), 2, ATTR_WINDOW, "%-*.*s", l.width, l.width,
+                      e.key + shown_from(l));
     else
       screen_print_at(static_cast<int16_t>(line), 2, ATTR_WINDOW, "%-*ld", l.width, e.record);
     describe(l, e.record, description);
@@ -226,15 +258,24 @@ bool replace_page(Lookup& l, const Entry* page, int count, int highlight) {
   return true;
 }
 
+bool is_blank(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p)
+    if (*p != ' ') return false;
+  return true;
+}
+
 // The first page from a text: by key the first key not below it, by record number the
 // record of that number (or the next in use); from the beginning for a blank text.
 int fill_from(Lookup& l, const char* text, Entry* page) {
   Entry start{};
-  bool blank = true;
-  for (const char* p = text; *p != '\0'; ++p) blank = blank && *p == ' ';
+  const bool blank = is_blank(text);
   if (l.by_key) {
-    key_of_text(l, blank ? "" : text, start.key);
-    if (blank) std::memset(start.key, 0, kKeyBuffer);
+    if (blank) {
+      std::memset(start.key, 0, kKeyBuffer);
+      std::memcpy(start.key, l.prefix, shown_from(l));
+    } else {
+      key_of_text(l, text, start.key);
+    }
   } else {
     int32_t from = 0;
     if (!blank) parse_number(text, &from, 'L');
@@ -244,6 +285,21 @@ int fill_from(Lookup& l, const char* text, Entry* page) {
   int got = step(l, start, 1, &first);
   if (got <= 0) return got;
   return collect(l, first, true, 1, page);
+}
+
+// The last page before a text that no entry is at or after: the entries before it, or 0
+// for a blank text (the list is empty). Gives -1 after a failure shown.
+int fill_before(Lookup& l, const char* text, Entry* page) {
+  if (is_blank(text)) return 0;
+  Entry end{};
+  if (l.by_key) {
+    key_of_text(l, text, end.key);
+  } else {
+    RecordHeader header;
+    if (read_header(&header, l.data_handle) != 0) return -1;
+    end.record = header.last_used + 1;
+  }
+  return collect(l, end, false, -1, page);
 }
 
 // The entry picked last and the text it gave its field.
@@ -265,9 +321,16 @@ const char* trimmed(const char* text, size_t* length) {
 void pick(const Lookup& l, char* text) {
   const Entry& e = l.page[l.highlight - 1];
   char picked[kTextLimit + 1];
-  if (l.by_key)
-    format_string(picked, "%.*s", l.width, e.key);
-  else
+  if (l.by_key && l.zeros) {
+    // The number without its leading zeros ("007" is 7).
+    int32_t number = 0;
+    char digits[kTextLimit + 1];
+    format_string(digits, "%.*s", l.width, e.key + shown_from(l));
+    parse_number(digits, &number, 'L');
+    format_string(picked, "%ld", number);
+  } else if (l.by_key) {
+    format_string(picked, "%.*s", l.width, e.key + shown_from(l));
+  } else
     format_string(picked, "%ld", e.record);
   if (l.right)
     format_string(text, kTextLimit + 1, "%*s", l.width, picked);
@@ -289,6 +352,12 @@ int16_t run(Lookup& l, char* text) {
   screen_print_at(10, 2, ATTR_WINDOW, "Select:");
   Entry page[kPageLines];
   int count = fill_from(l, text, page);
+  int highlight = 1;
+  // A text behind the last entry (a range's "zzzzzz") shows the last page, on its last line.
+  if (count == 0) {
+    count = fill_before(l, text, page);
+    highlight = count;
+  }
   if (count < 0) {
     window_close();
     return BACK_UP;
@@ -300,7 +369,7 @@ int16_t run(Lookup& l, char* text) {
     window_close();
     return BACK_UP;
   }
-  replace_page(l, page, count, 1);
+  replace_page(l, page, count, highlight);
   for (;;) {
     auto length = static_cast<int16_t>(std::strlen(l.selection));
     screen_print_at(10, 9, ATTR_WINDOW, "%-*s", l.width, l.selection);
@@ -340,7 +409,8 @@ int16_t run(Lookup& l, char* text) {
     } else if (key == KEY_ABORT) {
       abort_prompt(true);
     } else {
-      bool typed = key >= 32 && key <= 126 && (l.by_key || (key >= '0' && key <= '9'));
+      const bool digits_only = !l.by_key || l.zeros;
+      bool typed = key >= 32 && key <= 126 && (!digits_only || (key >= '0' && key <= '9'));
       bool erase = (key == KEY_BACKSPACE || key == KEY_DELETE) && length > 0;
       if (!typed && !erase) continue;
       if (typed && length >= l.width) continue;

@@ -101,7 +101,15 @@ constexpr int kLookupDescription = 10; // 2: describing field (data record part)
 constexpr int kLookupApplication = 12; // 5: application code, blank = the field's
 constexpr int kLookupDataFile = 17;
 constexpr int kLookupIndexFile = 18;
-constexpr int kLookupJustify = 19;     // 'R': keys right-justified in the field's width
+constexpr int kLookupJustify = 19;     // 'R': keys right-justified in the field's width;
+                                       // 'Z': keys are numbers right-justified with '0'
+                                       // (a pick gives the number without those zeros)
+// A key range of the list, for a file that holds two kinds of keys (the unions behind the
+// workers' compensation codes): the prefix, ended by a 0 or the 8th byte, and its role.
+constexpr int kLookupPrefix = 20;      // 8
+constexpr int kLookupPrefixLength = 8;
+constexpr int kLookupPrefixRole = 28;  // 'O': only keys that begin with the prefix, shown
+                                       // and picked without it; 'X': those keys left out
 
 // In memory: the first eight bytes rearranged, bytes 8..35 as on disk.
 struct ScreenItem {

@@ -80,6 +80,7 @@ void split_kind(uint8_t code, double* kind, char* mandatory) {
 
 struct PayTypeProgram {
   int16_t pay_types = -1;
+  int16_t deduction_types = -1;   // only read: their capacity and the rows' look-up list
   char key_text[6] = {};
   char capacity_text[12] = {};
   double kind = 0;
@@ -259,12 +260,11 @@ void open_files() {
   format_capacity(program.capacity_text, program.file.capacity);
   show_fields(SCR_CAPACITY, 0);
 
-  int16_t deduction_types = -1;
-  FileListEntry consulted[] = {{FILE_DEDUCTION_TYPES, 1, 0, &deduction_types},
-                               {0, 0, 0, nullptr}};
+  // Kept open, so that F6 on a deduction row lists the deduction types.
+  static FileListEntry consulted[] = {{FILE_DEDUCTION_TYPES, 1, 0, &program.deduction_types},
+                                      {0, 0, 0, nullptr}};
   open_file_list(app.application_code, app.company_number, consulted);
-  set_deduction_limits(deduction_types);
-  close_file_list(consulted);
+  set_deduction_limits(program.deduction_types);
 }
 
 void bind_variables() {

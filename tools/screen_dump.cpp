@@ -77,10 +77,12 @@ std::string item_line(const uint8_t* r) {
       break;
     }
     case ITEM_LOOKUP:
-      std::snprintf(line, sizeof line, "  lookup  %02d,%02d key %d desc %d app %.4s file %02d index %02d%s",
+      std::snprintf(line, sizeof line, "  lookup  %02d,%02d key %d desc %d app %.4s file %02d index %02d%s%s%.8s",
                     row, col, get_be16(r + kLookupKey), get_be16(r + kLookupDescription),
                     text_at(r, kLookupApplication), r[kLookupDataFile], r[kLookupIndexFile],
-                    r[kLookupJustify] == 'R' ? " right" : "");
+                    r[kLookupJustify] == 'R' ? " right" : r[kLookupJustify] == 'Z' ? " zeros" : "",
+                    r[kLookupPrefixRole] == 'O' ? " only " : r[kLookupPrefixRole] == 'X' ? " except " : "",
+                    r[kLookupPrefixRole] != 0 ? reinterpret_cast<const char*>(r + kLookupPrefix) : "");
       break;
     default:
       std::snprintf(line, sizeof line, "  type %d at %02d,%02d", r[kItemType], row, col);

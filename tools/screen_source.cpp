@@ -394,13 +394,19 @@ void Compiler::lookup(int line, Screen& screen, const std::string& tag,
   std::string key, value;
   bool ok = true;
   while (ok && words >> key) {
-    if (key == "right") {
-      item[kLookupJustify] = 'R';
+    if (key == "right" || key == "zeros") {
+      item[kLookupJustify] = key == "right" ? 'R' : 'Z';
       continue;
     }
     if (!(words >> value)) {
       ok = false;
       break;
+    }
+    if (key == "only" || key == "except") {
+      ok = value.size() <= kLookupPrefixLength;
+      if (ok) std::memcpy(item.data() + kLookupPrefix, value.data(), value.size());
+      item[kLookupPrefixRole] = key == "only" ? 'O' : 'X';
+      continue;
     }
     if (key == "key") put_be16(item.data() + kLookupKey, static_cast<uint16_t>(number(value, &ok)));
     else if (key == "desc")

@@ -27,7 +27,9 @@
 // list A|B|... (in double quotes it may hold a blank value: "A|B| ||" takes A, B, a blank and
 // an empty text) |
 // file [APP] NN (exists|key|record|record-nonzero). Look-ups: key K desc FIELD file NN
-// [index NN] [app APP] [right]. Repetitions: down N (N more occurrences on the rows below) |
+// [index NN] [app APP] [right | zeros] [only PREFIX | except PREFIX] (zeros: the keys are
+// numbers filled with '0'; only: the keys of the prefix, shown without it; except: all
+// others). Repetitions: down N (N more occurrences on the rows below) |
 // at R,C R,C ... (the first field's position in occurrences 2, 3, ...).
 #pragma once
 #include <cstdint>

@@ -175,9 +175,7 @@ TEST_P(WorkedExample, IsShownAsATaxTableAndStoredAsThreeBrackets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, WorkedExample, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param == 0 ? "PcConsole" : "AnsiTerminal";
-                         });
+                         e2e::station_name);
 
 // Every new table starts with its percentage applied at 100, not only the first of an Add;
 // one abandoned after its first part is on file with the bracket that ends it.

@@ -466,6 +466,105 @@ TEST_F(EmployeeInformation, RepeatAddDedsCopiesMarkedLinesOnceAndPassesAnEmploye
   EXPECT_TRUE(seen);
 }
 
+// F6 on the employee's code fields at both stations: the workers' compensation codes
+// without the unions, the unions alone, the pay types of the pay screen and of a line, the
+// deduction types; the line is stored with what was picked. A range's "zzzzzz" lists the
+// last employees.
+class EmployeeLookUps : public EmployeeInformation, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EmployeeLookUps, EveryCodeFieldListsWhatItNames) {
+  install();
+  Operator op(*inst, GetParam(), kProgram);
+  ASSERT_SCREEN(op.t, op.open(6, kBar));
+  ASSERT_SCREEN(op.t, op.choose("Change", kNumber));
+  ASSERT_SCREEN(op.t, op.enter("E00002", kName));
+  ASSERT_SCREEN(op.t, op.enter("", kAddress));
+  ASSERT_SCREEN(op.t, walk_to(op, kRecordFields, kAddress, kWcCode));
+  ASSERT_SCREEN(op.t, op.lists({"3632    Machine Shop", "5403", "8742", "8810"}));
+  EXPECT_SCREEN(op.t, !op.t.contains("Carpenters"));
+  ASSERT_SCREEN(op.t, op.quits_list(kWcCode));
+  ASSERT_SCREEN(op.t, op.enter("", kUnion));
+  // The list starts at the employee's union.
+  ASSERT_SCREEN(op.t, op.lists({"012   Machinists Local 12", "100   Teamsters Local 100"}));
+  EXPECT_SCREEN(op.t, !op.t.contains("Machine Shop"));
+  ASSERT_SCREEN(op.t, op.picks("100", 0, kUnion, "100", 3));
+  ASSERT_SCREEN(op.t, op.enter("", kMarital));
+  EXPECT_SCREEN(op.t, op.t.row(kUnion.row).find("Teamsters Local 100") != std::string::npos);
+  ASSERT_SCREEN(op.t, walk_to(op, kRecordFields, kMarital, kSalaried));
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y", kPayQuestion));
+  ASSERT_SCREEN(op.t, op.enter("Y", value(0)));
+  for (int k = 0; k < 15; ++k) ASSERT_SCREEN(op.t, op.enter("", k < 14 ? value(k + 1) : pay_type(0)));
+  ASSERT_SCREEN(op.t, op.lists({"Regular Hourly", "Overtime"}));
+  ASSERT_SCREEN(op.t, op.quits_list(pay_type(0)));
+  EXPECT_SCREEN(op.t, op.field(pay_type(0), 3).rfind("1", 0) == 0);
+  op.t.key(Key::Up, 15);
+  ASSERT_SCREEN(op.t, op.at(value(0)));
+  // Backing out of the pay screen goes on to the question of the lines.
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(kLinesQuestion));
+  op.t.type("Y");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.bar(kLineKindBar));
+  ASSERT_SCREEN(op.t, op.choose("Pay Types", {-1, -1}) && op.bar(kLineBar));
+  ASSERT_SCREEN(op.t, op.choose("Add", kLinePayType));
+  ASSERT_SCREEN(op.t, op.lists({"Regular Hourly"}));
+  ASSERT_SCREEN(op.t, op.picks("7", 0, kLinePayType, "7", 3));
+  ASSERT_SCREEN(op.t, op.enter("", kLineWorkOrder));
+  ASSERT_SCREEN(op.t, op.lists({"ADMIN"}));
+  ASSERT_SCREEN(op.t, op.picks("PROD", 0, kLineWorkOrder, "PROD", 8));
+  ASSERT_SCREEN(op.t, op.enter("", kLineWcCode));
+  ASSERT_SCREEN(op.t, op.lists({"3632"}));
+  ASSERT_SCREEN(op.t, op.picks("88", 0, kLineWcCode, "8810", 6));
+  ASSERT_SCREEN(op.t, op.enter("", kLineUnion));
+  ASSERT_SCREEN(op.t, op.lists({"001"}));
+  ASSERT_SCREEN(op.t, op.picks("", 1, kLineUnion, "12", 3));
+  ASSERT_SCREEN(op.t, op.enter("", line_hours(0)));
+  EXPECT_SCREEN(op.t, op.t.row(kLineUnion.row).find("Machinists") != std::string::npos);
+  ASSERT_SCREEN(op.t, op.walk({line_rate(0), line_hours(1), line_rate(1), line_hours(2), line_rate(2)}));
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.confirm("Y", kLinePayType));
+  bool added = false;
+  for (auto& [number, line] : lines_of(kPayLines, 2)) {
+    if (line[309] != "7") continue;
+    added = true;
+    EXPECT_EQ(line[48], "\"PROD\"");
+    EXPECT_EQ(line[49], "\"8810\"");
+    EXPECT_EQ(line[290], "12");
+  }
+  EXPECT_TRUE(added);
+  ASSERT_SCREEN(op.t, op.back_to(kLineBar));
+  op.choose("Quit", {-1, -1});
+  ASSERT_SCREEN(op.t, op.bar(kLineKindBar));
+  ASSERT_SCREEN(op.t, op.choose("Deduction Types", {-1, -1}) && op.bar(kLineBar));
+  ASSERT_SCREEN(op.t, op.choose("Add", kDeductionType));
+  ASSERT_SCREEN(op.t, op.lists({"Federal Income Tax", "State Income Tax"}));
+  ASSERT_SCREEN(op.t, op.quits_list(kDeductionType));
+  ASSERT_SCREEN(op.t, op.back_to(kLineBar));
+  op.choose("Quit", {-1, -1});
+  ASSERT_SCREEN(op.t, op.bar(kLineKindBar));
+  op.choose("Quit", {-1, -1});
+  ASSERT_SCREEN(op.t, op.at(kNumber));
+  ASSERT_SCREEN(op.t, op.back_to(kBar));
+
+  ASSERT_SCREEN(op.t, op.choose("Repeat Add Deds.", kSource));
+  ASSERT_SCREEN(op.t, op.enter("E00002", kLow));
+  ASSERT_SCREEN(op.t, op.lists({"E00001", "E00002"}));
+  ASSERT_SCREEN(op.t, op.picks("", 2, kLow, "E00003", 6));
+  ASSERT_SCREEN(op.t, op.enter("", kHigh));
+  ASSERT_SCREEN(op.t, op.lists({"E00014", "E00015", "E00016", "E00017", "E00018", "E00019",
+                                "E00020  Thompson, James"}));
+  ASSERT_SCREEN(op.t, op.picks("", 0, kHigh, "E00020", 6));
+  op.t.key(Key::Up, 2);
+  ASSERT_SCREEN(op.t, op.at(kSource));
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.bar(kBar));
+  EXPECT_EQ(record(kEmployees, 2)[290], "100");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, EmployeeLookUps, ::testing::Values(0, 1),
+                         e2e::station_name);
+
 TEST_F(EmployeeInformation, DeleteTakesEveryLineAndKeepsAnEmployeeWithChecks) {
   install();
   const size_t pay_lines = inst->records(kPayLines).size();

@@ -116,6 +116,42 @@ bool Operator::help_on_each(const std::vector<std::pair<Pos, std::string>>& fiel
   return true;
 }
 
+namespace {
+// The first row of the look-up list's entries, and the text of its last row.
+constexpr int kListRow = 6;
+const char* const kListKeys = "<RTN>=Select";
+}  // namespace
+
+bool Operator::lists(const std::vector<std::string>& rows) {
+  t.key(Key::F6);
+  if (!t.wait_for(kListKeys)) return false;
+  return t.wait_until([&] {
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (t.row(kListRow + static_cast<int>(i)).find(rows[i]) == std::string::npos) return false;
+    return true;
+  });
+}
+
+bool Operator::picks(const std::string& typed, int down, Pos p, const std::string& text,
+                     int width) {
+  t.type(typed);
+  if (!typed.empty() && !t.settle()) return false;
+  t.key(Key::Down, down);
+  t.key(Key::Return);
+  if (!t.wait_gone(kListKeys) || !at(p)) return false;
+  // The field's empty positions show the station's input character.
+  std::string shown = field(p, width);
+  for (const std::string filler : {"\xc2\xb7", "_"})
+    for (size_t at = shown.find(filler); at != std::string::npos; at = shown.find(filler))
+      shown.erase(at, filler.size());
+  return shown == text;
+}
+
+bool Operator::quits_list(Pos p) {
+  t.key(Key::Esc);
+  return t.wait_gone(kListKeys) && at(p);
+}
+
 bool Operator::back_to(const std::string& bar) {
   t.key(Key::Up);
   return t.wait_until([&] { return t.row(22).rfind(bar, 0) == 0; });

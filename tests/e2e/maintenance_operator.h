@@ -65,6 +65,15 @@ class Operator {
   // the next (the key typed at the first); true when every help text came.
   bool help_on_each(const std::vector<std::pair<Pos, std::string>>& fields,
                     const std::string& key);
+  // F6 in the field under the cursor: true once the look-up list is open and its rows from
+  // the top hold `rows` (each text within its row).
+  bool lists(const std::vector<std::string>& rows);
+  // In the open list: types `typed` (the list starts there), moves Down `down` times and
+  // picks with RTN; true once the list closed and the field at `p`, entered again, reads
+  // `text` within its first `width` columns.
+  bool picks(const std::string& typed, int down, Pos p, const std::string& text, int width);
+  // Esc out of the open list: true once it closed and the entry is back at `p`.
+  bool quits_list(Pos p);
   // Up Arrow out of the key field; true when row 22 reads `bar` from its start.
   bool back_to(const std::string& bar);
   // The field's text without blanks at its ends.
@@ -73,6 +82,11 @@ class Operator {
  private:
   std::string program_id_;
 };
+
+// The name of a suite's station parameter, 0 (the PC console) or 1 (the ANSI terminal).
+inline std::string station_name(const ::testing::TestParamInfo<int>& info) {
+  return info.param == 0 ? "PcConsole" : "AnsiTerminal";
+}
 
 // An edit of the data sources: the demo company holds hours as hours.minutes and shows them
 // as hh:mm.

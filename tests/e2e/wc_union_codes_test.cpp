@@ -263,6 +263,52 @@ TEST_F(WcUnionCodes, UnionsAreNumbersOneTo255ShownAsTheirNumber) {
   EXPECT_SCREEN(op.t, op.t.row(2).find("(Deduction Types 1 to 99)") != std::string::npos);
 }
 
+// F6 at both stations: the workers' compensation codes are listed without the unions that
+// share their file, the unions alone by number, and the deduction type of either from the
+// deduction types; a code picked is the code selected, and in Add one on file is refused.
+class CodeLookUps : public WcUnionCodes, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CodeLookUps, ListTheirKindAndTheDeductionTypes) {
+  install();
+  Operator op(*inst, GetParam(), kProgram);
+  ASSERT_SCREEN(op.t, open_kind(op, "Workers' Comp."));
+  ASSERT_SCREEN(op.t, op.choose("Change", kKey));
+  ASSERT_SCREEN(op.t, op.lists({"3632    Machine Shop", "5403    Carpentry", "8742", "8810"}));
+  EXPECT_SCREEN(op.t, !op.t.contains("Carpenters") && !op.t.contains("~~~"));
+  ASSERT_SCREEN(op.t, op.quits_list(kKey));
+  ASSERT_SCREEN(op.t, op.lists({"3632"}));
+  ASSERT_SCREEN(op.t, op.picks("", 1, kKey, "5403", 6));
+  ASSERT_SCREEN(op.t, op.select("", kDescription.row, "Carpentry"));
+  ASSERT_SCREEN(op.t, op.enter("", kDeductionType));
+  // The list starts at the deduction type the code names.
+  ASSERT_SCREEN(op.t, op.lists({"9     Workers' Compensation", "10    Credit Union Savings"}));
+  ASSERT_SCREEN(op.t, op.picks("", 1, kDeductionType, "10", 3));
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(kDescription));
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(kKey));
+  ASSERT_SCREEN(op.t, back_to_kinds(op));
+
+  ASSERT_SCREEN(op.t, pick_kind(op, "Union"));
+  ASSERT_SCREEN(op.t, op.choose("Change", kKey));
+  ASSERT_SCREEN(op.t, op.lists({"001   Carpenters Local 1", "012   Machinists Local 12",
+                                "100   Teamsters Local 100"}));
+  EXPECT_SCREEN(op.t, !op.t.contains("Machine Shop"));
+  ASSERT_SCREEN(op.t, op.picks("", 2, kKey, "100", 3));
+  ASSERT_SCREEN(op.t, op.select("", kDescription.row, "Teamsters Local 100"));
+  ASSERT_SCREEN(op.t, op.at(kDescription));
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.at(kKey));
+  ASSERT_SCREEN(op.t, op.back_to(kActionBar));
+  ASSERT_SCREEN(op.t, op.choose("Add", kKey));
+  ASSERT_SCREEN(op.t, op.lists({"001"}));
+  ASSERT_SCREEN(op.t, op.picks("12", 0, kKey, "12", 3));
+  ASSERT_SCREEN(op.t, op.refused("", "0/100E-Already on file.", kKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, CodeLookUps, ::testing::Values(0, 1),
+                         e2e::station_name);
+
 TEST_F(WcUnionCodes, ACompanyWithoutCodesGetsItsFirst) {
   install();
   std::string output;

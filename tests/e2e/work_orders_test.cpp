@@ -4,6 +4,7 @@
 // page kept in place, the lines deleted with their work order, a full line file that still
 // takes every change, the first work order of a company, two stations on one work order,
 // and help on every field. The files are checked against their chains after every test.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -510,6 +511,81 @@ TEST_F(WorkOrders, ALookerIsToldOfChangesAtAnotherStation) {
   ASSERT_SCREEN(first.t, shows_page(first, ""));
   EXPECT_SCREEN(first.t, !first.t.contains("damaged"));
 }
+
+// F6 on every code field, at both stations: the work orders and cost centers, the linked
+// ledger's accounts, the pay types, the workers' compensation codes without the unions that
+// share their file, the unions alone (by number), the deduction types. Esc leaves the field
+// as it was; a pick is what the field takes, and the line is stored with what was picked.
+class WorkOrderLookUps : public WorkOrders, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WorkOrderLookUps, EveryCodeFieldListsWhatItNames) {
+  install();
+  Operator op(*inst, GetParam(), kProgram);
+  ASSERT_SCREEN(op.t, op.open(4, kBar));
+  ASSERT_SCREEN(op.t, op.choose("Change", kKey));
+  ASSERT_SCREEN(op.t, op.lists({"ADMIN     Administration", "MAINT", "PROD", "SALES", "WO-1001"}));
+  ASSERT_SCREEN(op.t, op.quits_list(kKey));
+  EXPECT_SCREEN(op.t, op.t.text(kKey.row, kKey.col, 8).find_first_not_of(" \xc2\xb7_") == std::string::npos);
+  // Typing narrows the list to where the text stands.
+  ASSERT_SCREEN(op.t, op.lists({"ADMIN"}));
+  ASSERT_SCREEN(op.t, op.picks("WO", 1, kKey, "WO-1002", 8));
+  ASSERT_SCREEN(op.t, op.enter("", kDescription));
+  EXPECT_SCREEN(op.t, op.t.row(kDescription.row).find("Machine Overhaul, Line 3") != std::string::npos);
+  ASSERT_SCREEN(op.t, op.walk({kKind, kAccount}));
+  ASSERT_SCREEN(op.t, op.lists({"5000000  Direct Labor", "5010000  Overtime Premium"}));
+  ASSERT_SCREEN(op.t, op.picks("51", 0, kAccount, "5100000", 7));
+  ASSERT_SCREEN(op.t, op.enter("", kAccountCode));
+  ASSERT_SCREEN(op.t, op.lists({"50000  Direct Labor"}));
+  ASSERT_SCREEN(op.t, op.picks("51", 0, kAccountCode, "51000", 5));
+  ASSERT_SCREEN(op.t, write_record(op));
+
+  ASSERT_SCREEN(op.t, pick(op, "Pay Types"));
+  ASSERT_SCREEN(op.t, op.choose("Add", kItem));
+  ASSERT_SCREEN(op.t, op.lists({"Regular Hourly", "Overtime"}));
+  ASSERT_SCREEN(op.t, op.picks("7", 0, kItem, "7", 3));
+  ASSERT_SCREEN(op.t, op.enter("", kWcCode));
+  EXPECT_SCREEN(op.t, op.t.row(kItem.row).find("Holiday") != std::string::npos);
+  ASSERT_SCREEN(op.t, op.lists({"3632    Machine Shop", "5403", "8742", "8810    Clerical Office"}));
+  EXPECT_SCREEN(op.t, !op.t.contains("Carpenters") && !op.t.contains("~~~"));
+  ASSERT_SCREEN(op.t, op.quits_list(kWcCode));
+  ASSERT_SCREEN(op.t, op.lists({"3632"}));
+  ASSERT_SCREEN(op.t, op.picks("88", 0, kWcCode, "8810", 6));
+  ASSERT_SCREEN(op.t, op.enter("", kPayUnion));
+  EXPECT_SCREEN(op.t, op.t.row(kWcCode.row).find("Clerical Office") != std::string::npos);
+  ASSERT_SCREEN(op.t, op.lists({"001   Carpenters Local 1", "012   Machinists Local 12",
+                                "100   Teamsters Local 100"}));
+  EXPECT_SCREEN(op.t, !op.t.contains("Machine Shop"));
+  // A union is found by its number: 12 is union 12, not the first beginning with 1.
+  ASSERT_SCREEN(op.t, op.picks("12", 0, kPayUnion, "12", 3));
+  ASSERT_SCREEN(op.t, op.enter("", kHours1));
+  EXPECT_SCREEN(op.t, op.t.row(kPayUnion.row).find("Machinists Local 12") != std::string::npos);
+  ASSERT_SCREEN(op.t, op.walk({kRate1, kHours2, kRate2, kHours3, kRate3}));
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, confirmed_at(op, kItem));
+  // WO-1002 (record 6) had one line; the new one is the pay type picked with its codes.
+  auto lines = MaintenanceTest::lines_of(kPayLines, 308, 11, 6);
+  ASSERT_EQ(lines.size(), 2u);
+  auto added = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.second[309] == "7"; });
+  ASSERT_NE(added, lines.end());
+  EXPECT_EQ(added->second[49], "\"8810\"");
+  EXPECT_EQ(added->second[290], "12");
+
+  op.t.key(Key::Up);
+  ASSERT_SCREEN(op.t, op.bar(kLineBar));
+  ASSERT_SCREEN(op.t, quit_to(op, kLineKindBar));
+  ASSERT_SCREEN(op.t, pick(op, "Deduction Types"));
+  ASSERT_SCREEN(op.t, op.choose("Add", kItem));
+  ASSERT_SCREEN(op.t, op.lists({"Federal Income Tax", "State Income Tax"}));
+  ASSERT_SCREEN(op.t, op.picks("", 1, kItem, "2", 3));
+  ASSERT_SCREEN(op.t, op.enter("", kDeductionUnion));
+  ASSERT_SCREEN(op.t, op.lists({"001   Carpenters Local 1"}));
+  ASSERT_SCREEN(op.t, op.quits_list(kDeductionUnion));
+  ASSERT_SCREEN(op.t, op.enter("", kAmount));
+  EXPECT_SCREEN(op.t, op.t.row(kItem.row).find("State Income Tax") != std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, WorkOrderLookUps, ::testing::Values(0, 1),
+                         e2e::station_name);
 
 TEST_F(WorkOrders, EveryFieldHasHelp) {
   install();

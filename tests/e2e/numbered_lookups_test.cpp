@@ -1,0 +1,105 @@
+// The look-up lists (F6) of the programs that keep numbered records, as a clerk uses them at
+// both stations in a fresh demo installation: the key lists the program's own records by
+// number with their names, and a picked number is the record selected; the fields that name
+// a record of another file list that file (the deduction types of a pay type and of a
+// table's bases, the deduction table of a deduction type, the linked ledger's accounts).
+// Esc leaves a field as it was.
+#include <memory>
+#include <string>
+
+#include "tests/e2e/maintenance_operator.h"
+
+using e2e::Key;
+using e2e::Operator;
+using e2e::Pos;
+
+namespace {
+
+const std::string kBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
+
+class NumberedLookUps : public e2e::MaintenanceTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // In a fresh demo installation, program `number` (its messages begin with `id`) at the
+  // test's station, in Change at the key field `key`; null after a failure.
+  std::unique_ptr<Operator> changing(int number, const std::string& id, Pos key) {
+    install();
+    auto op = std::make_unique<Operator>(*inst, GetParam(), id);
+    if (!op->open(number, kBar) || !op->choose("Change", key)) {
+      ADD_FAILURE() << op->t.dump();
+      return nullptr;
+    }
+    return op;
+  }
+  // Up Arrow until the action bar shows (the steps back, then out of the key).
+  bool up_to_bar(Operator& op) {
+    for (int i = 0; i < 20; ++i) {
+      op.t.key(Key::Up);
+      if (op.t.wait_until([&] { return op.t.row(22).rfind(kBar, 0) == 0; }, 500)) return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(NumberedLookUps, PayTypesListTheirNumbersAndTheDeductionTypes) {
+  constexpr Pos kKey{3, 18}, kDescription{5, 18}, kCode{5, 62}, kRate{6, 18}, kPerHour{8, 18},
+      kTips{8, 62}, kAnswer{9, 18}, kKind{10, 18}, kMandatory{10, 62}, kDeduction1{13, 21};
+  auto changed = changing(1, "QPAY01:02.00:", kKey);
+  ASSERT_TRUE(changed);
+  Operator& op = *changed;
+  ASSERT_SCREEN(op.t, op.lists({"Regular Hourly", "Overtime", "Double Time", "Salary"}));
+  ASSERT_SCREEN(op.t, op.quits_list(kKey));
+  ASSERT_SCREEN(op.t, op.lists({"Regular Hourly"}));
+  ASSERT_SCREEN(op.t, op.picks("", 3, kKey, "4", 5));
+  ASSERT_SCREEN(op.t, op.enter("", kDescription));
+  EXPECT_SCREEN(op.t, op.t.row(kDescription.row).find("Salary") != std::string::npos);
+  ASSERT_SCREEN(op.t, op.walk({kCode, kRate, kPerHour, kTips, kAnswer, kKind, kMandatory, kDeduction1}));
+  // Salary's first deduction type is 1: the list starts there.
+  ASSERT_SCREEN(op.t, op.lists({"Federal Income Tax", "State Income Tax"}));
+  ASSERT_SCREEN(op.t, op.picks("9", 0, kDeduction1, "9", 3));
+  ASSERT_SCREEN(op.t, up_to_bar(op));
+}
+
+TEST_P(NumberedLookUps, DeductionTablesListTheirNumbersAndBasesTheDeductionTypes) {
+  constexpr Pos kKey{3, 24}, kDescription{5, 24}, kBasis1{6, 24}, kBasis2{6, 61};
+  auto changed = changing(2, "QPAY02:02.00:", kKey);
+  ASSERT_TRUE(changed);
+  Operator& op = *changed;
+  ASSERT_SCREEN(op.t, op.lists({"Federal Withholding Wkly", "State Withholding Wkly"}));
+  ASSERT_SCREEN(op.t, op.picks("", 1, kKey, "2", 5));
+  ASSERT_SCREEN(op.t, op.enter("", kDescription));
+  EXPECT_SCREEN(op.t, op.t.row(kDescription.row).find("State Withholding Wkly") != std::string::npos);
+  ASSERT_SCREEN(op.t, op.enter("", kBasis1));
+  // Gross wages (-1) is no deduction type: the list starts at the first.
+  ASSERT_SCREEN(op.t, op.lists({"Federal Income Tax"}));
+  ASSERT_SCREEN(op.t, op.quits_list(kBasis1));
+  ASSERT_SCREEN(op.t, op.enter("", kBasis2));
+  ASSERT_SCREEN(op.t, op.lists({"Federal Income Tax"}));
+  ASSERT_SCREEN(op.t, op.picks("", 1, kBasis2, "2", 4));
+  ASSERT_SCREEN(op.t, up_to_bar(op));
+}
+
+TEST_P(NumberedLookUps, DeductionTypesListTheirNumbersTablesAndLedgerAccounts) {
+  constexpr Pos kKey{3, 23}, kDescription{5, 21}, kFullName{5, 51}, kKind{7, 21},
+      kAccount1{12, 21}, kAccount2{13, 21}, kRate{15, 21}, kLimit{15, 53}, kTable{16, 21};
+  auto changed = changing(3, "QPAY03:02.02:", kKey);
+  ASSERT_TRUE(changed);
+  Operator& op = *changed;
+  ASSERT_SCREEN(op.t, op.lists({"Federal Income Tax", "State Income Tax"}));
+  ASSERT_SCREEN(op.t, op.picks("", 0, kKey, "1", 5));
+  ASSERT_SCREEN(op.t, op.enter("", kDescription));
+  ASSERT_SCREEN(op.t, op.walk({kFullName, kKind, kAccount1}));
+  ASSERT_SCREEN(op.t, op.lists({"2100000  Federal Income Tax Payable", "2110000"}));
+  ASSERT_SCREEN(op.t, op.picks("", 1, kAccount1, "2110000", 7));
+  ASSERT_SCREEN(op.t, op.enter("", kAccount2));
+  ASSERT_SCREEN(op.t, op.lists({"1010000  Cash - Payroll Account"}));
+  ASSERT_SCREEN(op.t, op.quits_list(kAccount2));
+  ASSERT_SCREEN(op.t, op.walk({kRate, kLimit, kTable}));
+  ASSERT_SCREEN(op.t, op.lists({"Federal Withholding Wkly", "State Withholding Wkly"}));
+  ASSERT_SCREEN(op.t, op.picks("2", 0, kTable, "2", 3));
+  ASSERT_SCREEN(op.t, up_to_bar(op));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, NumberedLookUps, ::testing::Values(0, 1),
+                         e2e::station_name);
+
+}  // namespace
