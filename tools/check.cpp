@@ -14,7 +14,8 @@
 //      breaks off going forwards is walked back from its last field too, so that the lines
 //      behind the break count as the chain's and the break is named from both ends.
 //  (4) The lines of a work order or cost center stand in ascending order of their line key
-//      (payroll/line_chain.h), no two alike.
+//      (payroll/line_chain.h), an employee's in that of employee_line_key
+//      (employee/employee_lines.h); no two alike.
 // Each data file is read once, in large blocks, keeping of each slot only the bytes these
 // rules look at; each index is walked once; so the check costs about one read of the files.
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "employee/employee_lines.h"
 #include "payroll/line_chain.h"
 #include "payroll/setup_records.h"
 #include "records/byte_order.h"
@@ -41,15 +43,21 @@ const char* const kUsage =
     "  wrong and exits with status 1 when anything is.\n";
 
 // The chains whose order the check knows: the lines of work orders and cost centers, by
-// line_key. `fields` are the key's fields in the line.
+// line_key, and an employee's, by employee_line_key. `fields` are the key's fields in the
+// line, the item first.
 struct KnownOrder {
   int line_file;
   int owner_file;
   std::vector<int> fields;
+  int key_length;   // the bytes compared
 };
 const KnownOrder kOrders[] = {
-    {FILE_PAY_LINES, FILE_COST_CENTERS, {LN_PAY_TYPE, LN_WC_CODE, LN_UNION}},
-    {FILE_DEDUCTION_LINES, FILE_COST_CENTERS, {LN_DEDUCTION_TYPE, LN_UNION}},
+    {FILE_PAY_LINES, FILE_COST_CENTERS, {LN_PAY_TYPE, LN_WC_CODE, LN_UNION}, kLineKeyLength},
+    {FILE_DEDUCTION_LINES, FILE_COST_CENTERS, {LN_DEDUCTION_TYPE, LN_UNION}, kLineKeyLength},
+    {FILE_PAY_LINES, FILE_EMPLOYEES, {LN_PAY_TYPE, LN_WORK_ORDER, LN_WC_CODE, LN_UNION},
+     kEmployeeLineKeyLength},
+    {FILE_DEDUCTION_LINES, FILE_EMPLOYEES, {LN_DEDUCTION_TYPE, LN_WORK_ORDER, LN_UNION},
+     kEmployeeLineKeyLength},
 };
 
 const KnownOrder* order_of(int line_file, int owner_file) {
@@ -233,17 +241,25 @@ struct Checker {
     return false;
   }
 
+  // A text field of a line from its kept bytes.
+  std::string text_of(int line_file, int field, const char* r) {
+    const FieldDef* def = dict.field(line_file, 2, field);
+    return std::string(r + offset(line_file, field), def != nullptr ? def->width : 0).c_str();
+  }
+
   // The line key of a line of a known order, from its kept bytes.
   void line_key_of(const KnownOrder& o, const char* r, uint8_t* key) {
     const int item = static_cast<int16_t>(get_be16(r + offset(o.line_file, o.fields[0])));
     const auto union_number = static_cast<uint8_t>(r[offset(o.line_file, LN_UNION)]);
-    if (o.line_file != FILE_PAY_LINES) {
+    const bool pay = o.line_file == FILE_PAY_LINES;
+    const std::string code = pay ? text_of(o.line_file, LN_WC_CODE, r) : "";
+    if (o.owner_file == FILE_EMPLOYEES)
+      employee_line_key(item, text_of(o.line_file, LN_WORK_ORDER, r).c_str(), pay ? code.c_str() : nullptr,
+                        union_number, key);
+    else if (pay)
+      pay_line_key(item, code.c_str(), union_number, key);
+    else
       deduction_line_key(item, union_number, key);
-      return;
-    }
-    const FieldDef* code = dict.field(o.line_file, 2, LN_WC_CODE);
-    const std::string text(r + offset(o.line_file, LN_WC_CODE), code != nullptr ? code->width : 0);
-    pay_line_key(item, text.c_str(), union_number, key);
   }
 
   void check_order(const KnownOrder& o, int line_file, const std::vector<int32_t>& chain,
@@ -252,7 +268,7 @@ struct Checker {
     uint8_t before[kMaxLineKeyLength] = {}, key[kMaxLineKeyLength] = {};
     for (size_t n = 0; n < chain.size(); ++n) {
       line_key_of(o, all.at(chain[n]), key);
-      const int compared = n == 0 ? 1 : std::memcmp(key, before, kLineKeyLength);
+      const int compared = n == 0 ? 1 : std::memcmp(key, before, static_cast<size_t>(o.key_length));
       if (compared == 0)
         problem(line_file, "lines " + std::to_string(chain[n - 1]) + " and " + std::to_string(chain[n]) +
                                " of the chain of " + who + " have the same key");

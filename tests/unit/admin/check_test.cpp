@@ -101,6 +101,11 @@ TEST_F(Demo, EachPlantedFaultIsFoundAlone) {
        {"QPAY0117.DAT: line 11 of the chain of record 7 of file 11 sorts before line 10, which comes before it"}},
       {"two lines with one key", 17, {{offset(17, 10, 290), std::string(1, '\0')}},
        {"QPAY0117.DAT: lines 9 and 10 of the chain of record 7 of file 11 have the same key"}},
+      // Employee 1's deduction lines 6..10 hold deduction types 1, 2, 3, 4 and 7 of ADMIN.
+      {"employee lines out of order", 16, {{offset(16, 7, 294), std::string("\0\5", 2)}},
+       {"QPAY0116.DAT: line 8 of the chain of record 1 of file 1 sorts before line 7, which comes before it"}},
+      {"two employee lines with one key", 16, {{offset(16, 7, 294), std::string("\0\1", 2)}},
+       {"QPAY0116.DAT: lines 6 and 7 of the chain of record 1 of file 1 have the same key"}},
       {"live slot in a later block of the file", 1, {{150L * 640, std::string(6, '\0')}},
        {"QPAY0101.DAT: header in_use is 20, 21 slots are live",
         "QPAY0101.DAT: header last_used is 20, the highest live slot is 150",
