@@ -358,18 +358,8 @@ void delete_keyed(KeyedFile& file) {
   for (;;) {
     int32_t record = 0;
     if (select_keyed(file, true, &record) == STEP_BACK) return;
-    // Without the question a browsed record would go unseen: it is shown for RTN first.
-    const bool shown_only = file.browsed && !sure_mode();
-    const int16_t kept = shown_only || file.undeletable == nullptr ? 0 : file.undeletable(record);
-    if (kept != 0) show_message(0, kept, "");
-    // A failed delete was reported by the record operation.
-    if (!shown_only && kept == 0 && confirmed() &&
-        (file.deleting == nullptr || file.deleting(record) == 0))
-      record_op(PART_DATA, &record, file.handle, 'D');
-    const int16_t released = unlock_record(record, file.handle);
-    if (released != 0) show_message(0, released, "");
-    file.keep_shown_key = shown_only;
-    if (!shown_only) file.clear_screens();
+    file.keep_shown_key = delete_selected(file.handle, record, file.browsed,
+                                          {file.undeletable, file.deleting}, file.clear_screens);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/format.h"
 #include "core/process.h"
+#include "core/show_message.h"
 #include "payroll/action_bar.h"
 #include "payroll/control_values.h"
 #include "payroll/setup_records.h"
@@ -79,4 +80,24 @@ void edit_records(const EditedFile& file, const EditPath& path, bool adding) {
     file.clear_screens(file.file);
     if (!go_on) return;
   }
+}
+
+bool delete_selected(int16_t handle, int32_t record, bool browsed, const DeleteChecks& checks,
+                     void (*clear_screens)()) {
+  // Without the question a browsed record would go unseen: it is shown for RTN first.
+  const bool shown_only = browsed && !sure_mode();
+  const int16_t kept = shown_only || checks.undeletable == nullptr ? 0 : checks.undeletable(record);
+  if (kept != 0) show_message(0, kept, "");
+  if (!shown_only && kept == 0 && confirmed() &&
+      (checks.deleting == nullptr || checks.deleting(record) == 0))
+    record_op(PART_DATA, &record, handle, 'D');
+  const int16_t released = unlock_record(record, handle);
+  if (released != 0) {
+    char name[16] = {};
+    if (const OpenFile* file = open_file(handle))
+      format_string(name, "%s%s%02d.DAT", file->application, file->company, file->file_number);
+    show_message(0, released, name);
+  }
+  if (!shown_only) clear_screens();
+  return shown_only;
 }

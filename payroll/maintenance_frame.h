@@ -79,3 +79,20 @@ struct EditedFile {
 // STEP_JUMP. Work that follows the write under the record's lock (a line editor) belongs
 // in the file's write, before the lock is released.
 void edit_records(const EditedFile& file, const EditPath& path, bool adding);
+
+// What a program asks before a record of its delete flow goes; null: nothing.
+struct DeleteChecks {
+  // Before the question: 0, or the message (shown here) of a record that may not go.
+  int16_t (*undeletable)(int32_t record) = nullptr;
+  // After the question, before the delete (the lines under the record): 0 lets it go on;
+  // any other result, shown by the program, keeps the record.
+  int16_t (*deleting)(int32_t record) = nullptr;
+};
+// One pass of the delete flows of both kinds of file, over `record` of `handle`, selected
+// with its lock (by browsing when `browsed`). With sure off a record reached by browsing is
+// only shown, and true is given: the key field keeps its key for RTN. Otherwise the record
+// is deleted ('D', which removes its keys) when the checks let it and the operator confirms,
+// the screens are cleared, and false is given. The lock is released either way, a failed
+// release shown with the file's name; a failed delete was shown by the record operation.
+bool delete_selected(int16_t handle, int32_t record, bool browsed, const DeleteChecks& checks,
+                     void (*clear_screens)());

@@ -193,14 +193,7 @@ void delete_records(NumberedFile& file) {
   for (;;) {
     int32_t record = 0;
     if (select_record(file, true, &record) == 45) return;
-    // Without the question a browsed record would go unseen: it is shown for RTN first.
-    const bool shown_only = file.browsed && !sure_mode();
-    // A failed delete was reported by the record operation.
-    if (!shown_only && confirmed()) record_op(PART_DATA, &record, file.handle, 'D');
-    const int16_t released = unlock_record(record, file.handle);
-    if (released != 0) show_message(0, released, "");
-    file.keep_shown_key = shown_only;
-    if (!shown_only) file.clear_screens();
+    file.keep_shown_key = delete_selected(file.handle, record, file.browsed, {}, file.clear_screens);
   }
 }
 

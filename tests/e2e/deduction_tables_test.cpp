@@ -4,6 +4,7 @@
 // company's amount decimals, a table written in parts (and one abandoned after its first),
 // View a page at a time, Delete, and help on every field. What the screen shows is checked
 // against the deduction table file afterwards.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -485,6 +486,38 @@ TEST_F(DeductionTables, DeleteAsksTheAuthorization) {
   EXPECT_NE(tables_header(*inst).find("in_use 1 "), std::string::npos) << tables_header(*inst);
   ASSERT_SCREEN(op.t, op.back_to(kBar) && op.choose("View", kKey));
   ASSERT_SCREEN(op.t, op.refused("2", "0/33E-Not on file.", kKey));
+}
+
+// A release of the deleted table's lock that fails is shown: the file service's report, then
+// message 11 naming the file; the table is deleted all the same and RTN brings the clerk
+// back to the key. (Each program counts its calls from its start: the table program's
+// first unlocks are those of the delete, which gives the file's header back twice, then
+// the release.)
+TEST_F(DeductionTables, AFailedReleaseAfterADeleteIsShown) {
+  install();
+  const std::string log = inst->root() + "/faults.log";
+  Operator op(*inst, 0, kProgram, {{"QPAY_FAULT", "unlock:3:EIO"}, {"QPAY_FAULT_LOG", log}});
+  ASSERT_SCREEN(op.t, op.open(2, kBar));
+  ASSERT_SCREEN(op.t, op.delete_with("4321", kKey));
+  ASSERT_SCREEN(op.t, op.select("2", kDescription.row, "State Withholding Wkly"));
+  ASSERT_SCREEN(op.t, op.t.wait_for_row(22, "ARE YOU SURE"));
+  op.t.type("Y");
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for("Unknown Error:Function Code:7: errno:5:") && op.t.wait_for("Touch RTN:"));
+  op.t.key(Key::Return);
+  ASSERT_SCREEN(op.t, op.t.wait_for("Unexpected error on QPAY0107.DAT"));
+  EXPECT_SCREEN(op.t, op.t.contains("Message Number:  0/ 11E:"));
+  op.t.type(" ");
+  ASSERT_SCREEN(op.t, op.t.wait_gone("Unexpected error on") && op.at(kKey));
+  std::ifstream planned(log);
+  std::string fired;
+  std::getline(planned, fired);
+  EXPECT_EQ(fired, "unlock 3 EIO") << "the planned unlock was not the release's";
+  EXPECT_TRUE(record(kTables, 2).empty());
+  EXPECT_NE(tables_header(*inst).find("in_use 1 "), std::string::npos) << tables_header(*inst);
+  // The station goes on: the other table is there to be shown.
+  ASSERT_SCREEN(op.t, op.select("1", kDescription.row, "Federal Withholding Wkly"));
+  ASSERT_SCREEN(op.t, op.confirm("N", kKey));
 }
 
 TEST_F(DeductionTables, EveryFieldHasHelp) {

@@ -9,6 +9,18 @@ Operator::Operator(const Installation& inst, int station, const std::string& pro
     : t(inst.program("QPAY0002"), inst.station(station), inst.user_dir()),
       program_id_(program_id) {}
 
+namespace {
+Env joined(Env env, const Env& more) {
+  for (const auto& [name, value] : more) env[name] = value;
+  return env;
+}
+}  // namespace
+
+Operator::Operator(const Installation& inst, int station, const std::string& program_id,
+                   const Env& more)
+    : t(inst.program("QPAY0002"), joined(inst.station(station), more), inst.user_dir()),
+      program_id_(program_id) {}
+
 bool Operator::open(int number, const std::string& bar) {
   if (!t.wait_for_row(22, "Select- Quit,Help")) return false;
   t.type(std::to_string(number));

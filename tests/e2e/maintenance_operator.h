@@ -27,6 +27,8 @@ class Operator {
  public:
   // `program_id` begins every message line of the program ("QPAY05:02.01:").
   Operator(const Installation& inst, int station, const std::string& program_id);
+  // The same with further environment of the programs (a fault plan).
+  Operator(const Installation& inst, int station, const std::string& program_id, const Env& more);
 
   Terminal t;
 
