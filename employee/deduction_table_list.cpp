@@ -66,9 +66,7 @@ DeductionTableList program;
 const ProgramIdentity kIdentity = {"Deduction Table", "02.00", 8};
 
 int32_t start() {
-  open_file_list(app.application_code, app.company_number, program.files);
-  read_payroll_control(program.employees, true);
-  return read_capacity(program.deduction_tables);
+  return open_list_files(program.files, &program.employees, &program.deduction_tables);
 }
 
 void bind_bands() {

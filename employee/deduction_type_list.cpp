@@ -63,10 +63,8 @@ DeductionTypeList program;
 const ProgramIdentity kIdentity = {"Deduction Type Print", "02.01", 9};
 
 int32_t start() {
-  open_file_list(app.application_code, app.company_number, program.files);
-  read_payroll_control(program.employees, true);
   bind_value('S', SCR_OPTIONS, 1, program.summaries);
-  return read_capacity(program.deduction_types);
+  return open_list_files(program.files, &program.employees, &program.deduction_types);
 }
 
 void reset_options() { std::strcpy(program.summaries, "Y"); }

@@ -7,7 +7,9 @@
 
 #include "core/app_state.h"
 #include "core/show_message.h"
+#include "payroll/control_values.h"
 #include "payroll/setup_records.h"
+#include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/record_file.h"
 #include "records/region_lock.h"
@@ -223,6 +225,12 @@ void print_routine() {
 }
 
 }  // namespace
+
+int32_t open_list_files(FileListEntry* files, const int16_t* employees, const int16_t* listed) {
+  open_file_list(app.application_code, app.company_number, files);
+  read_payroll_control(*employees, true);
+  return read_capacity(*listed);
+}
 
 void run_list_program(const ListProgram& program) {
   list = ListState{};

@@ -16,6 +16,8 @@
 #include "payroll/maintenance_frame.h"
 #include "report/report.h"
 
+struct FileListEntry;
+
 constexpr int kSubtotalPoints = 14;
 
 struct ListSelection {
@@ -40,6 +42,11 @@ struct ListProgram {
   void (*reset_options)();
   void (*print)();             // prints the selection (between begin and finish of the output)
 };
+
+// A list's start: its files opened (the entries' handle variables set), the payroll control
+// values read from the employee file (*employees) with the second decimals class; gives the
+// capacity of the listed file (*listed).
+int32_t open_list_files(FileListEntry* files, const int16_t* employees, const int16_t* listed);
 
 // Runs the list: start-up, screen 1 with the capacity, then the action bar until Quit.
 [[noreturn]] void run_list_program(const ListProgram& program);

@@ -56,11 +56,7 @@ PayTypeList program;
 
 const ProgramIdentity kIdentity = {"Pay Type Print", "02.00", 7};
 
-int32_t start() {
-  open_file_list(app.application_code, app.company_number, program.files);
-  read_payroll_control(program.employees, true);
-  return read_capacity(program.pay_types);
-}
+int32_t start() { return open_list_files(program.files, &program.employees, &program.pay_types); }
 
 char flag_of(int16_t field) {
   char text[2] = {};

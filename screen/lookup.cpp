@@ -14,6 +14,7 @@
 #include "core/show_message.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
+#include "records/file_service.h"
 #include "records/index_file.h"
 #include "records/pool.h"
 #include "records/record_file.h"
@@ -155,6 +156,10 @@ bool listed(const Lookup& l, const uint8_t* key) {
   return l.prefix_role == 'O' ? of_prefix : !of_prefix;
 }
 
+// A slot the list shows: in use, also while another station holds it (its describing field
+// cannot be read then and stays blank; picking it, the program says it is held).
+bool in_use(int16_t live) { return live == REC_SLOT_IN_USE || live == FS_LOCKED; }
+
 // One step from `from`: the next (direction 1) or previous (-1) entry in use. Gives 1 with
 // the entry, 0 at the end of the list, or -1 after a failure shown.
 int step(const Lookup& l, const Entry& from, int direction, Entry* to) {
@@ -167,7 +172,7 @@ int step(const Lookup& l, const Entry& from, int direction, Entry* to) {
       if (record <= 0) return 0;
       // A prefix's keys stand together: leaving them ends a list of only those.
       if (l.prefix_role == 'O' && !listed(l, to->key)) return 0;
-      if (listed(l, to->key) && record_is_live(record, l.data_handle) == REC_SLOT_IN_USE) {
+      if (listed(l, to->key) && in_use(record_is_live(record, l.data_handle))) {
         to->record = record;
         return 1;
       }
@@ -177,7 +182,7 @@ int step(const Lookup& l, const Entry& from, int direction, Entry* to) {
   if (read_header(&header, l.data_handle) != 0) return -1;
   for (int32_t r = from.record + direction; r >= 1 && r <= header.last_used; r += direction) {
     int16_t live = record_is_live(r, l.data_handle);
-    if (live == REC_SLOT_IN_USE) {
+    if (in_use(live)) {
       to->record = r;
       return 1;
     }

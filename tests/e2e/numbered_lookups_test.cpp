@@ -3,7 +3,7 @@
 // number with their names, and a picked number is the record selected; the fields that name
 // a record of another file list that file (the deduction types of a pay type and of a
 // table's bases, the deduction table of a deduction type, the linked ledger's accounts).
-// Esc leaves a field as it was.
+// Esc leaves a field as it was; a record another station holds is listed all the same.
 #include <memory>
 #include <string>
 
@@ -16,6 +16,7 @@ using e2e::Pos;
 namespace {
 
 const std::string kBar = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
+const char* const kPayTypes = "QPAY01:02.00:";
 
 class NumberedLookUps : public e2e::MaintenanceTest, public ::testing::WithParamInterface<int> {
  protected:
@@ -40,10 +41,12 @@ class NumberedLookUps : public e2e::MaintenanceTest, public ::testing::WithParam
   }
 };
 
+class HeldLookUps : public e2e::MaintenanceTest {};
+
 TEST_P(NumberedLookUps, PayTypesListTheirNumbersAndTheDeductionTypes) {
   constexpr Pos kKey{3, 18}, kDescription{5, 18}, kCode{5, 62}, kRate{6, 18}, kPerHour{8, 18},
       kTips{8, 62}, kAnswer{9, 18}, kKind{10, 18}, kMandatory{10, 62}, kDeduction1{13, 21};
-  auto changed = changing(1, "QPAY01:02.00:", kKey);
+  auto changed = changing(1, kPayTypes, kKey);
   ASSERT_TRUE(changed);
   Operator& op = *changed;
   ASSERT_SCREEN(op.t, op.lists({"Regular Hourly", "Overtime", "Double Time", "Salary"}));
@@ -97,6 +100,26 @@ TEST_P(NumberedLookUps, DeductionTypesListTheirNumbersTablesAndLedgerAccounts) {
   ASSERT_SCREEN(op.t, op.lists({"Federal Withholding Wkly", "State Withholding Wkly"}));
   ASSERT_SCREEN(op.t, op.picks("2", 0, kTable, "2", 3));
   ASSERT_SCREEN(op.t, up_to_bar(op));
+}
+
+// A record another station holds is on the list all the same, its name unread; picked, the
+// clerk is told it is held.
+TEST_F(HeldLookUps, ARecordAnotherStationHoldsIsListed) {
+  constexpr Pos kKey{3, 18}, kDescription{5, 18};
+  install();
+  Operator first(*inst, 0, kPayTypes);
+  ASSERT_SCREEN(first.t, first.open(1, kBar));
+  ASSERT_SCREEN(first.t, first.choose("Change", kKey));
+  ASSERT_SCREEN(first.t, first.enter("2", kDescription));
+  Operator second(*inst, 1, kPayTypes);
+  ASSERT_SCREEN(second.t, second.open(1, kBar));
+  ASSERT_SCREEN(second.t, second.choose("Change", kKey));
+  ASSERT_SCREEN(second.t, second.lists({"Regular Hourly", "2 ", "Double Time"}));
+  EXPECT_SCREEN(second.t, !second.t.contains("Overtime"));
+  ASSERT_SCREEN(second.t, second.picks("", 1, kKey, "2", 5));
+  ASSERT_SCREEN(second.t, second.refused("", "0/6W-Record is in use at another station. Try again shortly.", kKey));
+  first.t.key(Key::Up);
+  ASSERT_SCREEN(first.t, first.at(kKey));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, NumberedLookUps, ::testing::Values(0, 1),
