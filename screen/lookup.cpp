@@ -409,8 +409,10 @@ int16_t run(Lookup& l, char* text) {
     } else if (key == KEY_TAB || key == KEY_ESC) {
       break;
     } else if (key == KEY_F1) {
-      help_show(app.program_number, l.field->screen, 'L',
-                static_cast<int16_t>(get_be16(&l.field->at(kFieldNumber))));
+      // The field's own text for its list, else the standard one of every list.
+      if (help_show(app.program_number, l.field->screen, 'L',
+                    static_cast<int16_t>(get_be16(&l.field->at(kFieldNumber)))) == -1)
+        help_show(0, 0, 'L', 0);
     } else if (key == KEY_ABORT) {
       abort_prompt(true);
     } else {

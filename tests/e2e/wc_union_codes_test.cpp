@@ -264,7 +264,7 @@ TEST_F(WcUnionCodes, UnionsAreNumbersOneTo255ShownAsTheirNumber) {
 }
 
 // F6 at both stations: the workers' compensation codes are listed without the unions that
-// share their file, the unions alone by number, and the deduction type of either from the
+// share their file (F1 tells the list's keys), the unions alone by number, and the deduction type of either from the
 // deduction types; a code picked is the code selected, and in Add one on file is refused.
 class CodeLookUps : public WcUnionCodes, public ::testing::WithParamInterface<int> {};
 
@@ -275,6 +275,11 @@ TEST_P(CodeLookUps, ListTheirKindAndTheDeductionTypes) {
   ASSERT_SCREEN(op.t, op.choose("Change", kKey));
   ASSERT_SCREEN(op.t, op.lists({"3632    Machine Shop", "5403    Carpentry", "8742", "8810"}));
   EXPECT_SCREEN(op.t, !op.t.contains("Carpenters") && !op.t.contains("~~~"));
+  // F1 explains the list, which stays open.
+  ASSERT_SCREEN(op.t, op.help("THE LOOK-UP LIST", {-1, -1}));
+  EXPECT_SCREEN(op.t, op.t.wait_until([&] {
+    return op.t.contains("<RTN>=Select") && op.t.contains("5403    Carpentry");
+  }));
   ASSERT_SCREEN(op.t, op.quits_list(kKey));
   ASSERT_SCREEN(op.t, op.lists({"3632"}));
   ASSERT_SCREEN(op.t, op.picks("", 1, kKey, "5403", 6));
