@@ -1,5 +1,6 @@
 // Line chains: the bounded walks, the insertion point, the changes of a chain in a
-// crash-tolerant order with their undoing, and the page placement.
+// crash-tolerant order under the owner's mark with their undoing, the settling of a change
+// cut short, and the page placement.
 #include "payroll/line_chain.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "core/show_message.h"
 #include "payroll/maintenance_frame.h"
+#include "platform/signals.h"
 #include "records/dictionary.h"
 #include "records/record_file.h"
 #include "records/region_lock.h"
@@ -76,19 +78,62 @@ int16_t lock_waiting(int32_t record, int16_t handle) {
   return result;
 }
 
-// One change of a chain: the link fields it rewrote and the owner's ends it wrote, so that
-// a change that cannot be completed is undone in reverse order.
+// The owner's first and last fields, written when they differ from what it holds.
+int16_t write_owner(const LineChain& chain, int32_t first, int32_t last) {
+  int32_t owner = chain.owner;
+  int16_t result = record_op(PART_DATA, &owner, chain.owner_file, 'G');
+  if (result != 0) return result;
+  if (get_long(chain.fields.first, chain.owner_file) == first &&
+      get_long(chain.fields.last, chain.owner_file) == last)
+    return 0;
+  put_long(chain.fields.first, first, chain.owner_file);
+  put_long(chain.fields.last, last, chain.owner_file);
+  return record_op(PART_DATA, &owner, chain.owner_file, 'P');
+}
+
+// Sets a link field of `line` (G, put, P), locked for the rewrite when `lock`. With
+// `expected` given, a field that does not hold it is damage: nothing is written. *before
+// (when given) receives what the field held.
+constexpr int32_t kAny = -1;
+int16_t rewrite(const LineChain& chain, int32_t line, int16_t field, int32_t value, bool lock,
+                int32_t expected, int32_t* before) {
+  if (lock) {
+    const int16_t locked = lock_waiting(line, chain.file);
+    if (locked != 0) return show_message(0, locked, "");
+  }
+  int16_t result = read_chain_line(chain, line);
+  if (result == 0 && expected != kAny && get_long(field, chain.file) != expected)
+    result = damaged(chain);
+  if (result == 0) {
+    if (before != nullptr) *before = get_long(field, chain.file);
+    put_long(field, value, chain.file);
+    result = record_op(PART_DATA, &line, chain.file, 'P');
+  }
+  if (lock) unlock_record(line, chain.file);
+  return result;
+}
+
+// One change of a chain, between its mark and its end: every write it made, so that a
+// change that cannot be completed is undone in reverse order. The mark goes into the
+// owner's last field before the first write, and the owner's first field goes with it
+// when the change has moved it already; the end writes the chain's ends, which clears it.
 class ChainChange {
  public:
   explicit ChainChange(LineChain& chain)
-      : chain_(chain), first_(chain.first), last_(chain.last) {}
+      : deferral_(), chain_(chain), first_(chain.first), last_(chain.last) {}
 
-  // Sets a link field of `line` (G, put, P), locked for the rewrite when `lock`. With
-  // `expected` given, a field that does not hold it is damage: nothing is written.
+  // The mark naming `line`, which stays in the chain (a move) or goes unless the chain
+  // reaches it (an add, a delete).
+  int16_t mark(int32_t line, bool stays) {
+    if (line < 1 || line > kMaxMarkedLine) return damaged(chain_);
+    mark_ = -(2 * line + (stays ? 1 : 0));
+    return write_ends(mark_);
+  }
+  // Sets a link field of `line`; see rewrite.
   int16_t set(int32_t line, int16_t field, int32_t value, bool lock, int32_t expected = kAny) {
     int32_t before = 0;
-    const int16_t result = rewrite(line, field, value, lock, expected, &before);
-    if (result == 0) patches_.push_back({line, field, before, lock, {}});
+    const int16_t result = rewrite(chain_, line, field, value, lock, expected, &before);
+    if (result == 0) patches_.push_back({Patch::kField, line, field, before, lock, {}});
     return result;
   }
   // Rewrites `line` in one write with its links and, with `store`, the fields that puts.
@@ -100,81 +145,80 @@ class ChainChange {
     put_long(chain_.previous_field, previous, chain_.file);
     put_long(chain_.next_field, next, chain_.file);
     result = record_op(PART_DATA, &line, chain_.file, 'P');
-    if (result == 0) patches_.push_back({line, 0, 0, false, before.bytes});
+    if (result == 0) patches_.push_back({Patch::kBytes, line, 0, 0, false, before.bytes});
     return result;
   }
-  // The owner's first and last fields from the chain's ends, written when they differ.
-  int16_t write_ends() {
-    int32_t owner = chain_.owner;
-    int16_t result = record_op(PART_DATA, &owner, chain_.owner_file, 'G');
-    if (result != 0) return result;
-    if (get_long(chain_.fields.first, chain_.owner_file) == chain_.first &&
-        get_long(chain_.fields.last, chain_.owner_file) == chain_.last)
-      return 0;
-    put_long(chain_.fields.first, chain_.first, chain_.owner_file);
-    put_long(chain_.fields.last, chain_.last, chain_.owner_file);
-    result = record_op(PART_DATA, &owner, chain_.owner_file, 'P');
-    if (result == 0) ends_written_ = true;
-    return result;
-  }
-  // Puts back what was written, the owner's ends first, then the links in reverse order.
+  // The line added into its slot: undone by its delete.
+  void added(int32_t line) { patches_.push_back({Patch::kAdded, line, 0, 0, false, {}}); }
+  // The chain's ends as chain.first and chain.last hold them, clearing the mark.
+  int16_t end() { return write_ends(chain_.last); }
+  // Puts back what was written, in reverse order; the ends as they were, unmarked, last.
   void undo() {
-    chain_.first = first_;
-    chain_.last = last_;
-    if (ends_written_) write_ends();
     for (auto p = patches_.rbegin(); p != patches_.rend(); ++p) {
-      if (p->bytes.empty()) {
-        rewrite(p->line, p->field, p->before, p->lock, kAny, nullptr);
-      } else if (read_chain_line(chain_, p->line) == 0) {
+      int32_t line = p->line;
+      if (p->kind == Patch::kField) {
+        rewrite(chain_, line, p->field, p->before, p->lock, kAny, nullptr);
+      } else if (p->kind == Patch::kAdded) {
+        record_op(PART_DATA, &line, chain_.file, 'D');
+      } else if (p->kind == Patch::kEnds) {
+        write_owner(chain_, p->field_first, p->before);
+      } else if (read_chain_line(chain_, line) == 0) {
         AreaCopy(chain_.file).restore(p->bytes);
-        int32_t line = p->line;
         record_op(PART_DATA, &line, chain_.file, 'P');
       }
     }
     patches_.clear();
+    chain_.first = first_;
+    chain_.last = last_;
   }
 
-  static constexpr int32_t kAny = -1;
+  static constexpr int32_t kMaxMarkedLine = (INT32_MAX - 1) / 2;
 
  private:
-  // A link field rewritten, or (bytes not empty) a whole line as it was before.
+  // A link field rewritten, a whole line as it was, a line added, or the owner's ends as
+  // they were (field_first and before).
   struct Patch {
+    enum Kind { kField, kBytes, kAdded, kEnds } kind;
     int32_t line;
     int16_t field;
     int32_t before;
     bool lock;
     std::vector<uint8_t> bytes;
+    int32_t field_first = 0;
   };
-  int16_t rewrite(int32_t line, int16_t field, int32_t value, bool lock, int32_t expected,
-                  int32_t* before) {
-    if (lock) {
-      const int16_t locked = lock_waiting(line, chain_.file);
-      if (locked != 0) return show_message(0, locked, "");
-    }
-    int16_t result = read_chain_line(chain_, line);
-    if (result == 0 && expected != kAny && get_long(field, chain_.file) != expected)
-      result = damaged(chain_);
+  // The owner's first field from chain.first and its last field `last`.
+  int16_t write_ends(int32_t last) {
+    int32_t owner = chain_.owner;
+    int16_t result = record_op(PART_DATA, &owner, chain_.owner_file, 'G');
+    if (result != 0) return result;
+    const int32_t first_before = get_long(chain_.fields.first, chain_.owner_file);
+    const int32_t last_before = get_long(chain_.fields.last, chain_.owner_file);
+    if (first_before == chain_.first && last_before == last) return 0;
+    put_long(chain_.fields.first, chain_.first, chain_.owner_file);
+    put_long(chain_.fields.last, last, chain_.owner_file);
+    result = record_op(PART_DATA, &owner, chain_.owner_file, 'P');
     if (result == 0) {
-      if (before != nullptr) *before = get_long(field, chain_.file);
-      put_long(field, value, chain_.file);
-      result = record_op(PART_DATA, &line, chain_.file, 'P');
+      Patch p{Patch::kEnds, 0, 0, last_before, false, {}};
+      p.field_first = first_before;
+      patches_.push_back(p);
     }
-    if (lock) unlock_record(line, chain_.file);
     return result;
   }
 
+  // A terminal closed meanwhile ends the process once the change is done.
+  const platform::SignalDeferral deferral_;
   LineChain& chain_;
   int32_t first_, last_;
-  bool ends_written_ = false;
+  int32_t mark_ = 0;
   std::vector<Patch> patches_;
 };
 
 // Points the chain at chain.line, a live line in no chain, behind chain.current, whose next
 // line is `taken`: first the line itself when `own_links` (a line moved, written once with
 // its links and the fields `store` puts; a new line was written with its links), then the
-// neighbours, then the owner's ends. Gives 0 or the failure, undone.
-int16_t point_at_line(LineChain& chain, int32_t taken, bool own_links, void (*store)() = nullptr) {
-  ChainChange change(chain);
+// neighbours; the owner's ends are the change's end. Gives 0 or the failure.
+int16_t point_at_line(ChainChange& change, LineChain& chain, int32_t taken, bool own_links,
+                      void (*store)() = nullptr) {
   int16_t result = 0;
   if (own_links) result = change.relink(chain.line, chain.current, taken, store);
   if (result == 0) {
@@ -185,8 +229,6 @@ int16_t point_at_line(LineChain& chain, int32_t taken, bool own_links, void (*st
     if (taken != 0) result = change.set(taken, chain.previous_field, chain.line, false);
     else chain.last = chain.line;
   }
-  if (result == 0) result = change.write_ends();
-  if (result != 0) change.undo();
   return result;
 }
 
@@ -203,25 +245,26 @@ int16_t line_after_current(const LineChain& chain, int32_t* taken) {
   return *taken != 0 ? read_chain_line(chain, *taken) : 0;
 }
 
-// Takes chain.line out of the chain: neighbours and ends pointed past it. The next links
-// say which line comes before it: a line before it that does not lead to it, or a first
-// line that is not it, is damage. Gives 0 with *previous and *next its neighbours, or the
-// failure, undone.
-int16_t point_past_line(LineChain& chain, int32_t* previous, int32_t* next) {
+// Marks the change of chain.line and takes the line out of the chain: neighbours pointed
+// past it (a first line leaves the first field in the mark's write). The next links say
+// which line comes before it: a line before it that does not lead to it, or a first line
+// that is not it, is damage. Gives 0 with *previous and *next its neighbours, or the
+// failure.
+int16_t point_past_line(ChainChange& change, LineChain& chain, bool stays, int32_t* previous,
+                        int32_t* next) {
   int16_t result = read_chain_line(chain, chain.line);
   if (result != 0) return result;
   *previous = get_long(chain.previous_field, chain.file);
   *next = get_long(chain.next_field, chain.file);
   if (*previous == 0 && chain.first != chain.line) return damaged(chain);
-  ChainChange change(chain);
-  if (*previous != 0) result = change.set(*previous, chain.next_field, *next, true, chain.line);
-  else chain.first = *next;
+  if (*previous == 0) chain.first = *next;
+  result = change.mark(chain.line, stays);
+  if (result == 0 && *previous != 0)
+    result = change.set(*previous, chain.next_field, *next, true, chain.line);
   if (result == 0) {
     if (*next != 0) result = change.set(*next, chain.previous_field, *previous, true);
     else chain.last = *previous;
   }
-  if (result == 0) result = change.write_ends();
-  if (result != 0) change.undo();
   return result;
 }
 
@@ -319,10 +362,68 @@ int16_t chain_lines(const LineChain& chain, std::vector<int32_t>* lines) {
   return 0;
 }
 
+int16_t settle_chain(LineChain& chain) {
+  if (!is_chain_mark(chain.last) || chain.looking) return 0;
+  const int64_t mark = -int64_t{chain.last};
+  const auto marked = static_cast<int32_t>(mark / 2);
+  const bool stays = mark % 2 != 0;
+  const platform::SignalDeferral deferral;
+  std::vector<int32_t> lines;
+  int16_t result = chain_lines(chain, &lines);
+  if (result != 0) return result;
+  auto reached = [&lines](int32_t line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  if (!reached(marked) && read_quietly(chain, marked) == 0) {
+    const int32_t previous = get_long(chain.previous_field, chain.file);
+    const int32_t next = get_long(chain.next_field, chain.file);
+    if (stays) {
+      // A line being moved goes where its own links place it: its old place before the
+      // write that moved it, its new one after, their two lines neighbours either way.
+      auto at = lines.begin();
+      if (previous != 0) {
+        at = std::find(lines.begin(), lines.end(), previous);
+        if (at != lines.end()) ++at;
+      }
+      const bool placed = previous == 0 || reached(previous);
+      if (placed && (at == lines.end() ? 0 : *at) == next) {
+        if (previous != 0) result = rewrite(chain, previous, chain.next_field, marked, false, kAny, nullptr);
+        if (result != 0) return result;
+        lines.insert(at, marked);
+      }
+    } else {
+      // An add or a delete cut short: the line and those its next links lead to that no
+      // walk reaches (the rest of a chain being deleted), deleted from the last on.
+      std::vector<int32_t> gone;
+      for (int32_t line = marked; line != 0 && !reached(line) && static_cast<int32_t>(gone.size()) < chain.capacity &&
+                                  std::find(gone.begin(), gone.end(), line) == gone.end() &&
+                                  read_quietly(chain, line) == 0;
+           line = get_long(chain.next_field, chain.file))
+        gone.push_back(line);
+      for (auto g = gone.rbegin(); g != gone.rend() && result == 0; ++g) {
+        int32_t line = *g;
+        result = record_op(PART_DATA, &line, chain.file, 'D');
+      }
+      if (result != 0) return result;
+    }
+  }
+  // The previous links and the ends from the forward walk; the last write clears the mark.
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const int32_t before = n == 0 ? 0 : lines[n - 1];
+    result = read_chain_line(chain, lines[n]);
+    if (result == 0 && get_long(chain.previous_field, chain.file) != before)
+      result = rewrite(chain, lines[n], chain.previous_field, before, false, kAny, nullptr);
+    if (result != 0) return result;
+  }
+  chain.first = lines.empty() ? 0 : lines.front();
+  chain.last = lines.empty() ? 0 : lines.back();
+  return write_owner(chain, chain.first, chain.last);
+}
+
 int16_t find_insertion_point(LineChain& chain, const LineOrder& order, const uint8_t* key,
                              int32_t skip) {
   uint8_t other[kMaxLineKeyLength];
   int32_t steps = 0;
+  const int16_t settled = settle_chain(chain);
+  if (settled != 0) return settled;
   for (int32_t line = chain.last; line != 0; ++steps) {
     if (steps >= chain.capacity) return damaged(chain);
     const int16_t result = key_of_line(chain, order, line, other);
@@ -342,35 +443,76 @@ int16_t find_insertion_point(LineChain& chain, const LineOrder& order, const uin
   return 0;
 }
 
+namespace {
+
+// A free slot of the line file, held locked: > 0, or the negated failure (31 when the file
+// is full, reported). The header is read under its lock; the search runs without it, so a
+// slot found free is looked at again once it is locked: another station may have filled it
+// in between, and none can while this one holds it.
+int32_t reserve_slot(const LineChain& chain) {
+  RecordHeader header{};
+  int16_t result = lock_header(chain.file);
+  if (result != 0) return -report_record_error(result, chain.file);
+  result = read_header(&header, chain.file);
+  unlock_record(0, chain.file);
+  if (result != 0) return -result;
+  if (header.in_use >= header.capacity) return -report_record_error(REC_FULL, chain.file);
+  for (;;) {
+    const int32_t slot = find_free_slot(&header, chain.file);
+    if (slot < 0) return slot;
+    result = record_is_live(slot, chain.file);
+    if (result == 0) return slot;
+    unlock_record(slot, chain.file);
+    if (result != REC_SLOT_IN_USE) return -report_record_error(result, chain.file);
+    header.next_free = slot < header.capacity ? slot + 1 : 1;
+  }
+}
+
+}  // namespace
+
 int16_t link_line(LineChain& chain) {
-  // The new line's bytes wait while the area serves to look at its neighbours.
+  // The new line's bytes wait while the area serves to look at the chain.
   const AreaCopy built(chain.file);
+  int16_t result = settle_chain(chain);
   int32_t taken = 0;
-  int16_t result = line_after_current(chain, &taken);
+  if (result == 0) result = line_after_current(chain, &taken);
   if (result != 0) return result;
-  built.restore();
-  put_long(chain.previous_field, chain.current, chain.file);
-  put_long(chain.next_field, taken, chain.file);
-  int32_t added = 0;
-  result = record_op(PART_DATA, &added, chain.file, 'A');
-  if (result != 0) return result;
-  chain.line = added;
-  result = point_at_line(chain, taken, false);
-  if (result != 0) record_op(PART_DATA, &added, chain.file, 'D');
+  // The slot is chosen first, so that the mark can name it before the line is written.
+  const int32_t slot = reserve_slot(chain);
+  if (slot < 0) return static_cast<int16_t>(-slot);
+  chain.line = slot;
+  ChainChange change(chain);
+  result = change.mark(slot, false);
+  if (result == 0) {
+    built.restore();
+    put_long(chain.previous_field, chain.current, chain.file);
+    put_long(chain.next_field, taken, chain.file);
+    result = add_record_at(PART_DATA, slot, chain.file);
+    if (result == 0) change.added(slot);
+  }
+  if (result == 0) result = point_at_line(change, chain, taken, false);
+  if (result == 0) result = change.end();
+  if (result != 0) change.undo();
+  unlock_record(slot, chain.file);
   return result;
 }
 
 int16_t unlink_line(LineChain& chain) {
-  int32_t previous = 0, next = 0;
-  int16_t result = point_past_line(chain, &previous, &next);
+  int16_t result = settle_chain(chain);
   if (result != 0) return result;
+  ChainChange change(chain);
+  int32_t previous = 0, next = 0;
+  result = point_past_line(change, chain, false, &previous, &next);
   int32_t line = chain.line;
-  result = record_op(PART_DATA, &line, chain.file, 'D');
-  if (result == 0) return 0;
-  // The line stays: back into its place.
-  chain.current = previous;
-  point_at_line(chain, next, true);
-  return result;
+  if (result == 0) result = record_op(PART_DATA, &line, chain.file, 'D');
+  if (result != 0) {
+    change.undo();
+    return result;
+  }
+  // The line is gone: the change is done. An end that cannot be written leaves the mark,
+  // and the next user takes the ends from the forward walk.
+  change.end();
+  return 0;
 }
 
 namespace {
@@ -383,28 +525,35 @@ int16_t relocate(LineChain& chain, void (*store)()) {
   int32_t taken = 0;
   int16_t result = line_after_current(chain, &taken);
   if (result != 0) return result;
+  ChainChange change(chain);
   int32_t previous = 0, next = 0;
-  result = point_past_line(chain, &previous, &next);
-  if (result != 0) return result;
-  // The line that followed the new place may have been the moved line's neighbour.
-  chain.current = place;
-  if (taken == chain.line) taken = next;
-  result = point_at_line(chain, taken, true, store);
-  if (result == 0) return 0;
-  chain.current = previous;
-  point_at_line(chain, next, true);
+  result = point_past_line(change, chain, true, &previous, &next);
+  if (result == 0) {
+    // The line that followed the new place may have been the moved line's neighbour.
+    chain.current = place;
+    if (taken == chain.line) taken = next;
+    result = point_at_line(change, chain, taken, true, store);
+  }
+  if (result == 0) result = change.end();
+  if (result != 0) {
+    change.undo();
+    chain.current = place;
+  }
   return result;
 }
 
 }  // namespace
 
 int16_t move_line(LineChain& chain) {
+  const int16_t result = settle_chain(chain);
+  if (result != 0) return result;
   return chain.current == chain.line ? 0 : relocate(chain, nullptr);
 }
 
 int16_t change_line(LineChain& chain, void (*store)()) {
+  int16_t result = settle_chain(chain);
   int32_t line = chain.line;
-  int16_t result = read_chain_line(chain, line);
+  if (result == 0) result = read_chain_line(chain, line);
   if (result != 0) return result;
   if (chain.current != get_long(chain.previous_field, chain.file) && chain.current != line)
     return relocate(chain, store);
@@ -414,26 +563,31 @@ int16_t change_line(LineChain& chain, void (*store)()) {
 
 int16_t delete_chain(LineChain& chain) {
   std::vector<int32_t> lines;
-  int16_t result = chain_lines(chain, &lines);
+  int16_t result = settle_chain(chain);
+  if (result == 0) result = chain_lines(chain, &lines);
   if (result != 0 || lines.empty()) return result;
+  // The mark's write empties the chain; the lines go from the last on, so that those not
+  // yet deleted are those the mark's line leads to.
   ChainChange change(chain);
   chain.first = chain.last = 0;
-  result = change.write_ends();
+  result = change.mark(lines.front(), false);
   if (result != 0) {
     change.undo();
     return result;
   }
-  for (size_t n = 0; n < lines.size(); ++n) {
+  for (size_t n = lines.size(); n-- > 0;) {
     int32_t line = lines[n];
     result = record_op(PART_DATA, &line, chain.file, 'D');
     if (result == 0) continue;
-    // The lines from this one on are the chain that is left.
-    ChainChange rest(chain);
-    chain.first = lines[n];
-    chain.last = lines.back();
-    if (rest.set(chain.first, chain.previous_field, 0, false) == 0) rest.write_ends();
+    // The lines up to this one are the owner's chain again.
+    chain.first = lines.front();
+    chain.last = lines[n];
+    if (n + 1 == lines.size() || rewrite(chain, lines[n], chain.next_field, 0, false, kAny, nullptr) == 0)
+      change.end();
     return result;
   }
+  // Every line is gone; an end that cannot be written leaves the mark for the next user.
+  change.end();
   return 0;
 }
 

@@ -5,7 +5,8 @@
 // orders and cost centers with these routines, the employee program those of employees; the
 // line editor (payroll/line_editor.h) shows them a page at a time.
 //
-// Invariants of a sound chain (qpay-admin check verifies 1 and 2, and 3 for work orders):
+// Invariants of a sound chain (qpay-admin check verifies 1 and 2, and 3 for work orders, and
+// names the mark of 6):
 //  (1) From the owner's first line the next links reach its last line, whose next link is 0;
 //      each line's previous link names the line before it, 0 for the first.
 //  (2) Every line of the chain is live and names the owner: its owner kind is the owner's
@@ -16,11 +17,18 @@
 //  (5) No walk takes more steps than the line file has slots, and every walk stops at a line
 //      that is not live or not the owner's: the chain is damaged, message 225 names the line
 //      file, and nothing of the chain is changed.
-//  (6) A change writes the lines and the owner in an order that leaves, when the station is
-//      stopped between two writes, at worst a line that no chain reaches or a previous link
-//      that disagrees (qpay-admin check reports both), never a chain that leads into a free
-//      slot or out of order; a change that fails undoes its writes and leaves the chain as
-//      it was.
+//  (6) A change writes the lines and the owner in an order that keeps the forward walk
+//      (from the first line through the next links) a sound chain in key order after every
+//      write: it never leads into a free slot or out of order. Before its first write the
+//      change puts its mark into the owner's last field (is_chain_mark: the line it adds,
+//      deletes or moves), and its last write, the owner's ends, clears it. A station stopped
+//      in between leaves at worst the marked line where no walk reaches it and previous
+//      links or ends that disagree; the next station that takes the owner's lock to change
+//      the chain settles it from the forward walk (settle_chain), and until then qpay-admin
+//      check names the mark and qpay-admin reindex of the line file settles it. A change
+//      that fails undoes its writes in reverse order and leaves the chain as it was; when
+//      even the undoing fails, the mark stays for the next user. The signals a closing
+//      terminal sends wait until the change is done.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -79,6 +87,20 @@ struct LineChain {
 LineChain line_chain(int16_t line_file, const ChainFields& fields, int16_t owner_file,
                      int32_t owner, uint8_t owner_kind);
 
+// Settles what a station stopped in a change of the chain left (the owner's last field holds
+// the change's mark): the line the mark names, when no walk from the first line reaches it,
+// is deleted (an add or a delete cut short) or, for a line being moved, put back where its
+// own links place it; then each line's previous link and the owner's ends are written from
+// the forward walk, the last write clearing the mark. The chain's changes and
+// find_insertion_point settle first; a station that only looks does not settle. Gives 0
+// (nothing to do, or settled, with chain.first and chain.last the ends); or the failure of a
+// read or a write, or 225, with the mark left for the next user.
+int16_t settle_chain(LineChain& chain);
+// Whether an owner's last field holds the mark of a change: -(2 n + 1) while line n is
+// moved, -(2 n) while it is added or deleted (n also the first line of a chain being
+// deleted), n >= 1.
+constexpr bool is_chain_mark(int64_t last) { return last <= -2; }
+
 // Reads line `line` into area 2 of the line file ('G'). Gives 0; the read's failure
 // (reported); or 225 (shown) for a number outside the file, a free slot or another owner's
 // line.
@@ -96,16 +118,20 @@ int16_t find_insertion_point(LineChain& chain, const LineOrder& order, const uin
                              int32_t skip);
 
 // Adds the line built in area 2 of the line file (its owner kind and owner set) to the
-// chain behind chain.current: it is written complete with its links ('A'), then the line
-// before it and the line after it are pointed at it, and the owner's ends are written when
-// they changed. Gives 0 with chain.line the new record; or the failure (reported; 31 when
-// the line file is full) or 225, with nothing changed.
+// chain behind chain.current: a free slot is chosen and held, the mark names it, the line
+// is written there complete with its links, then the line before it and the line after it
+// are pointed at it, and the owner's ends are written. Gives 0 with chain.line the new
+// record; or the failure (reported; 31 when the line file is full) or 225, with nothing
+// changed.
 int16_t link_line(LineChain& chain);
-// Removes chain.line from the chain: its neighbours (each locked while it is rewritten,
-// waiting while another station holds it) and the owner's ends are pointed past it, then
-// its record is deleted. The next links decide: the line before it must lead to it (or,
+// Removes chain.line from the chain: under the mark (whose write moves the owner's first
+// field past a first line) its neighbours (each locked while it is rewritten, waiting
+// while another station holds it) are pointed past it, its record is deleted, and the
+// owner's ends are written. The next links decide: the line before it must lead to it (or,
 // for a first line, the owner's first field), the previous link of the line after it is
-// set whatever it held. Gives 0, or the failure or 225 with nothing changed.
+// set whatever it held. Gives 0 once the line is deleted (an end that cannot be written
+// leaves the mark, which the next user settles), or the failure or 225 with nothing
+// changed.
 int16_t unlink_line(LineChain& chain);
 // Moves chain.line, a line of the chain, to its place behind chain.current (found by
 // find_insertion_point with the line skipped): the same record is unlinked and linked
@@ -119,9 +145,11 @@ int16_t move_line(LineChain& chain);
 // is stopped in the move. Gives 0, or the failure with the line and the chain as they were.
 int16_t change_line(LineChain& chain, void (*store)());
 // Deletes every line of the chain, after a walk that found it sound: the owner's ends are
-// cleared and written first, then the lines are deleted one by one. Gives 0; 225 or a read
-// failure with nothing deleted; or the failure of a write or a delete, after which the
-// lines not yet deleted are the owner's chain again.
+// cleared in the write of the mark, which names the first line, then the lines are deleted
+// from the last on, so that those left are always the ones the marked line leads to. Gives
+// 0 once every line is deleted; 225 or a read failure with nothing deleted; or the failure
+// of a write or a delete, after which the lines not yet deleted are the owner's chain
+// again (or, when that cannot be written, the mark stays and the next user deletes them).
 int16_t delete_chain(LineChain& chain);
 // Deletes the `count` chains of one owner that goes with all its lines: every chain is
 // walked first, so that a damaged one keeps all the lines of all of them, then each is

@@ -227,6 +227,9 @@ void run_line_editor(const LineEditor& editor, int32_t owner, bool view) {
     session.view = view;
     session.chain = line_chain(kind.file, kind.fields, editor.owner_file, owner, editor.owner_kind);
     session.chain.looking = view;
+    // The owner is locked: what a station stopped in a change of the chain left is settled
+    // before the page shows it.
+    if (!view) settle_chain(session.chain);
     session.page.size = std::min<int16_t>(editor.page_size, kMaxPageRows);
     running = &session;
     show_page(session);

@@ -12,7 +12,9 @@
 //      owner kind is the owner's file number and its owner the owner's record; the lines of
 //      a chain are live, and every live line belongs to exactly one chain. A chain that
 //      breaks off going forwards is walked back from its last field too, so that the lines
-//      behind the break count as the chain's and the break is named from both ends.
+//      behind the break count as the chain's and the break is named from both ends. An
+//      owner's last field that holds the mark of a change cut short is named instead of what
+//      that change left (payroll/line_chain.h, invariant 6); its settling mends it.
 //  (4) The lines of a work order or cost center stand in ascending order of their line key
 //      (payroll/line_chain.h), an employee's in that of employee_line_key
 //      (employee/employee_lines.h); no two alike.
@@ -136,6 +138,7 @@ struct Checker {
   std::map<int, std::string> names;
 
   void problem(int file, const std::string& text) { problems.push_back(names[file] + ": " + text); }
+  std::string base_name(int file) { return std::filesystem::path(names[file]).filename().string(); }
 
   // The fields of data file `file` the check reads: index keys, chain ends, line links.
   std::vector<int> fields_read(int file) const {
@@ -315,6 +318,12 @@ struct Checker {
         auto who = [&] { return "record " + std::to_string(o) + " of file " + std::to_string(c.owner_file); };
         auto names_owner = [&](int32_t line) { return kind(line) == c.owner_file && owner(line) == o; };
         const int32_t first = get_be32(owners.at(o) + first_at), last = get_be32(owners.at(o) + last_at);
+        // A change of the chain cut short left its mark in the last field: what it left
+        // (the line the mark names, previous links, the ends) is the settling's to mend.
+        const bool marked = is_chain_mark(last);
+        if (marked)
+          problem(lines.file, "a change of the chain of " + who() + " was cut short (a station stopped in it); the next " +
+                                  "change of its lines settles it, or qpay-admin reindex " + base_name(lines.file));
         // Forwards from the first line through the next links.
         std::vector<int32_t> chain;
         bool sound = true;
@@ -330,7 +339,7 @@ struct Checker {
           }
           claimed[line] = chain_number;
           chain.push_back(line);
-          if (previous_of(line) != previous) {
+          if (previous_of(line) != previous && !marked) {
             problem(lines.file, "line " + std::to_string(line) + " names " + std::to_string(previous_of(line)) +
                                     " as its previous line, the chain of " + who() + " has " + std::to_string(previous));
             sound = false;
@@ -342,6 +351,17 @@ struct Checker {
           }
           previous = line;
           line = next_of(line);
+        }
+        if (marked) {
+          // The line the mark names, and the lines its next links lead to that name the
+          // owner (the rest of a chain being deleted), are the chain's until it is settled.
+          const int64_t named = -int64_t{last} / 2;
+          for (int64_t n = named; n > 0 && all.live(static_cast<int32_t>(n)) && claimed[n] == 0 &&
+                                  names_owner(static_cast<int32_t>(n));
+               n = next_of(static_cast<int32_t>(n)))
+            claimed[n] = chain_number;
+          if (line == 0 && sound && order != nullptr) check_order(*order, lines.file, chain, who());
+          continue;
         }
         if (line == 0) {
           if (previous != last) {

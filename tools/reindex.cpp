@@ -2,13 +2,17 @@
 // anew (empty tree, every node free, not damaged) with the tree parameters of the source
 // dictionary, or of its old header when the source does not describe it, and every live
 // record's key is entered through the run-time's own key upkeep. An operation a station was
-// stopped in (the data header's mark) is then settled.
+// stopped in (the data header's mark) is then settled. Given a line file instead, it settles
+// the chains of lines a station stopped in a change of them left marked.
 #include <algorithm>
 #include <iostream>
 
+#include "payroll/line_chain.h"
+#include "payroll/maintenance_frame.h"
 #include "records/index_check.h"
 #include "records/index_file.h"
 #include "records/index_node.h"
+#include "records/region_lock.h"
 #include "records/record_file.h"
 #include "tools/admin.h"
 #include "tools/company_files.h"
@@ -20,7 +24,9 @@ namespace {
 const char* const kUsage =
     "usage: qpay-admin reindex FILE [--dir DIR] [--data SOURCES]\n"
     "  Rebuilds the key index FILE (AAAACCNN.DAT, for example QPAY0102.DAT) from its data file\n"
-    "  and clears its damaged mark. FILE may be missing. Run it while no station uses the company.\n";
+    "  and clears its damaged mark. FILE may be missing. Run it while no station uses the company.\n"
+    "  For a line file (QPAY0117.DAT) it settles every chain of lines that a station stopped in a\n"
+    "  change of it left marked.\n";
 
 // Order and largest height from the source dictionary, else from the old header.
 bool tree_parameters(const std::string& app, int number, const std::string& path, const Sources* src,
@@ -39,6 +45,50 @@ bool tree_parameters(const std::string& app, int number, const std::string& path
   order = h.max_keys;
   height = h.max_height;
   return true;
+}
+
+// `reindex` of a line file: every chain of its lines whose owner's last field holds the
+// mark of a change cut short is settled, as the next change of the chain would settle it
+// (payroll/line_chain.h settle_chain), each owner locked meanwhile. Gives the exit status.
+int settle_chains(const Dictionary& dict, const Dictionary& source, const LinesDef& lines,
+                  const std::string& app, const std::string& company, const std::string& path) {
+  CompanyFiles files;
+  std::string failed;
+  int16_t rc = files.open(dict, app, company, failed);
+  if (rc != 0) {
+    std::cerr << "qpay-admin: cannot open " << failed << ": " << result_text(rc) << "\n";
+    return 1;
+  }
+  const int16_t line_handle = files.handle(lines.file);
+  int settled = 0;
+  for (const ChainDef& c : source.chains) {
+    const int16_t owners = files.handle(c.owner_file);
+    if (c.line_file != lines.file || owners < 0) continue;
+    const ChainFields fields{static_cast<int16_t>(lines.kind_field), static_cast<int16_t>(c.first_field),
+                             static_cast<int16_t>(c.last_field)};
+    const int32_t capacity = read_capacity(owners);
+    for (int32_t owner = 1; owner <= capacity && rc == 0; ++owner) {
+      if (record_is_live(owner, owners) != REC_SLOT_IN_USE) continue;
+      while ((rc = lock_record(owner, owners)) == MSG_HELD_ELSEWHERE) retry_pause();
+      if (rc != 0) break;
+      int32_t record = owner;
+      rc = record_op(PART_DATA, &record, owners, 'G');
+      LineChain chain = line_chain(line_handle, fields, owners, owner, static_cast<uint8_t>(c.owner_file));
+      chain.next_field = static_cast<int16_t>(lines.next_field);
+      chain.previous_field = static_cast<int16_t>(lines.previous_field);
+      const bool marked = is_chain_mark(chain.last);
+      if (rc == 0 && marked) rc = settle_chain(chain);
+      unlock_record(owner, owners);
+      if (rc != 0) std::cerr << "qpay-admin: the chain of record " << owner << " of file " << c.owner_file << ": ";
+      settled += marked && rc == 0;
+    }
+    if (rc != 0) {
+      std::cerr << result_text(rc) << "\n";
+      return 1;
+    }
+  }
+  std::cout << path << ": " << settled << (settled == 1 ? " chain" : " chains") << " of lines settled\n";
+  return 0;
 }
 
 }  // namespace
@@ -68,6 +118,17 @@ int command_reindex(Args args) {
   }
   const IndexDef* x = dict.index(number);
   const FileDef* f = dict.file(number);
+  Sources src;
+  bool have_sources = load_sources(sources_directory(data), false, src);
+  if (!x && f && have_sources)
+    for (const auto& [file, d] : src.dictionaries)
+      if (d.application == app)
+        for (const LinesDef& l : d.lines)
+          if (l.file == number) {
+            rc = 0;
+            const std::string path = data_file_path(app, company, *f, &rc);
+            return settle_chains(dict, d, l, app, company, path);
+          }
   if (!x || !f) {
     std::cerr << "qpay-admin: file " << number << " is not a key index of " << app << company << "\n";
     return 1;
@@ -79,8 +140,6 @@ int command_reindex(Args args) {
     std::cerr << "qpay-admin: no directory for " << app << company << ": " << result_text(rc) << "\n";
     return 1;
   }
-  Sources src;
-  bool have_sources = load_sources(sources_directory(data), false, src);
   int order = 0, height = 0;
   if (!tree_parameters(app, number, path, have_sources ? &src : nullptr, order, height)) {
     std::cerr << "qpay-admin: neither the sources nor " << path << " give the index's order and height\n";

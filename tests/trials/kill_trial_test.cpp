@@ -96,8 +96,7 @@ class Station {
     setenv("AUSER", dir_.c_str(), 1);
     message_hold = 1;
     if (files_.open() != 0) return 10;
-    journal_ = open(journal_path(dir_, number_).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (journal_ < 0) return 11;
+    if (!journal_.open(journal_path(dir_, number_))) return 11;
     // What the station killed before was doing is settled by the next use, then read back
     // and journaled as it ended.
     const int16_t settled = settle_header(files_.data);
@@ -120,10 +119,7 @@ class Station {
   }
 
  private:
-  void note(const std::string& line) {
-    const std::string text = line + "\n";
-    if (write(journal_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-  }
+  void note(const std::string& line) { journal_.note(line); }
   // A code or name no earlier one of this station had: the kind, the station and four
   // base-36 digits of the count of journal lines, which grows faster than the values taken.
   std::string fresh(char kind) {
@@ -239,19 +235,10 @@ class Station {
   std::string dir_;
   std::mt19937 random_;
   KeyedFiles files_{true};
-  int journal_ = -1;
+  trial::Journal journal_;
   Owned owned_;
   int counter_ = 0;
 };
-
-std::string journal_tail(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::string tail;
-  for (size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i < lines.size(); ++i) tail += lines[i] + " | ";
-  return tail;
-}
 
 class KillTrial : public RecordsTest {
  protected:
@@ -305,7 +292,7 @@ TEST_F(KillTrial, KilledStationsLoseNothingAcknowledged) {
       }
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kDamagedExit)
           << "station " << s << " ended with " << status << " (seed " << seed << "), its journal ends "
-          << journal_tail(journal_path(dir.path(), s));
+          << trial::journal_tail(journal_path(dir.path(), s));
       damaged = true;
       pids[s] = start(s, seed * 131 + ++starts);
     }
@@ -333,7 +320,7 @@ TEST_F(KillTrial, KilledStationsLoseNothingAcknowledged) {
       continue;
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "station " << s << ": " << status << ", its journal ends " << journal_tail(journal_path(dir.path(), s));
+        << "station " << s << ": " << status << ", its journal ends " << trial::journal_tail(journal_path(dir.path(), s));
   }
 
   ASSERT_EQ(files.open(), 0);

@@ -1,6 +1,7 @@
 // The trials' lengths, fault plans and figures.
 #include "tests/trials/trial.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,6 +68,25 @@ int count_calls(const std::string& kind, const std::function<shell_test::Process
 void figures(const std::string& line) {
   std::cout << line << std::endl;
   if (const char* path = std::getenv("QPAY_TRIAL_FIGURES")) std::ofstream(path, std::ios::app) << line << "\n";
+}
+
+bool Journal::open(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  return fd_ >= 0;
+}
+
+void Journal::note(const std::string& line) const {
+  const std::string text = line + "\n";
+  if (write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+}
+
+std::string journal_tail(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string tail;
+  for (size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i < lines.size(); ++i) tail += lines[i] + " | ";
+  return tail;
 }
 
 }  // namespace trial

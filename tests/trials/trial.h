@@ -1,7 +1,8 @@
 // What the trials share: their two lengths (the short form of `make test`, the long form of
 // `make soak`, chosen by QPAY_TRIAL=long), the calls of a run chosen for a fault, the
-// programs run with a planned fault (QPAY_FAULT), and the figures each trial reports (on
-// standard output and, when QPAY_TRIAL_FIGURES names a file, appended to it).
+// programs run with a planned fault (QPAY_FAULT), the figures each trial reports (on
+// standard output and, when QPAY_TRIAL_FIGURES names a file, appended to it), and the
+// stations' journals of the kill trials.
 #pragma once
 #include <functional>
 #include <string>
@@ -35,5 +36,18 @@ int count_calls(const std::string& kind, const std::function<shell_test::Process
 
 // Prints the figures line of a trial and keeps it in QPAY_TRIAL_FIGURES.
 void figures(const std::string& line);
+
+// A station's journal of the kill trials, opened for appending: each line is written in one
+// call, so that a kill never leaves half of one. note aborts the station when it cannot.
+class Journal {
+ public:
+  bool open(const std::string& path);
+  void note(const std::string& line) const;
+
+ private:
+  int fd_ = -1;
+};
+// The last lines of a journal, joined by " | ", for a failure's message.
+std::string journal_tail(const std::string& path);
 
 }  // namespace trial

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <climits>
 #include <sstream>
+#include <tuple>
 
 #include "records/byte_order.h"
 #include "records/dictionary.h"
@@ -228,6 +229,41 @@ TEST_F(Demo, AnAddCutShortIsNamedAndSettledByReindex) {
   ASSERT_EQ(run_admin("reindex " + data(2) + " --dir " + inst_, &out), 0) << out;
   EXPECT_NE(out.find("is settled"), std::string::npos) << out;
   check(0);
+}
+
+// What a station stopped in a change of the lines of work order WO-1003 (record 7 of file
+// 11, pay type lines 9..28) leaves: the mark in the owner's last field, -(2 n + 1) for line n
+// being moved, -(2 n) for one being added or deleted (or the first of a chain being deleted).
+// The check names the mark alone; a reindex of the line file settles the chain, which the
+// check then finds sound: no line left in no chain, no link that disagrees.
+TEST_F(Demo, AChainChangeCutShortIsNamedAndSettledByReindex) {
+  const struct {
+    const char* what;
+    std::vector<std::tuple<int, long, std::string>> patches;   // file, offset, bytes
+    int32_t last;                                               // the owner's last field
+  } cases[] = {
+      // Line 15's delete: line 14 leads past it, line 16 still names it.
+      {"a delete", {{17, offset(17, 14, 6), be32(16)}}, -30},
+      // Line 15 being moved, out of the chain: it goes back where its links place it.
+      {"a move", {{17, offset(17, 14, 6), be32(16)}, {17, offset(17, 16, 7), be32(14)}}, -31},
+      // The chain being deleted, no line deleted yet: its first field emptied.
+      {"the delete of the chain", {{11, offset(11, 7, 10), be32(0)}}, -18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    remove_tree(inst_);
+    copy_installation(root_ + "/base", inst_);
+    for (const auto& [file, at, bytes] : c.patches) patch(data(file), at, bytes);
+    patch(data(11), offset(11, 7, 11), be32(c.last));
+    const std::vector<std::string> reported = lines_of(check(1));
+    ASSERT_EQ(reported.size(), 1u) << ::testing::PrintToString(reported);
+    EXPECT_NE(reported[0].find("QPAY0117.DAT: a change of the chain of record 7 of file 11 was cut short"),
+              std::string::npos) << reported[0];
+    std::string out;
+    ASSERT_EQ(run_admin("reindex " + data(17) + " --dir " + inst_, &out), 0) << out;
+    EXPECT_NE(out.find("1 chain of lines settled"), std::string::npos) << out;
+    check(0);
+  }
 }
 
 }  // namespace

@@ -180,6 +180,12 @@ class LineChains : public ::testing::Test {
     }
     return out;
   }
+  // The chain as contents() gives it after the next user with the owner's lock settled it.
+  std::string settled_contents() {
+    LineChain c = chain();
+    const int16_t result = settle_chain(c);
+    return result == 0 ? contents() : "settling failed: " + std::to_string(result);
+  }
   // Live slots of the line file (the header's count may wait for its next holder).
   int live_lines() {
     int live = 0;
@@ -498,8 +504,10 @@ TEST_F(Pages, AfterARemovalThePageKeepsItsPlace) {
   }
 }
 
-// A link, an unlink and a move failing at each of their reads and writes in turn: a change
-// that reports a failure leaves the chain as it was, one that succeeds as it should be.
+// A link, an unlink, a move and the delete of a chain failing at each of their calls in
+// turn: a change that reports a failure leaves the chain as it was (a chain being deleted:
+// the lines not yet deleted), one that succeeds as it should be once the next user settled
+// the mark a failing last write may leave.
 // The changes of a chain of lines 1..4 that the trials make fail.
 const struct ChainChangeCase {
   const char* what;
@@ -536,6 +544,7 @@ const struct ChainChangeCase {
        stored = {3, "8810", 0};
        return change_line(ch, store_key);
      }},
+    {"delete the chain", "", [](LineChain& ch, int16_t) { return delete_chain(ch); }},
 };
 const char* const kBeforeChange = "1//0 2//0 3//0 4//0";
 
@@ -546,7 +555,8 @@ TEST_F(LineChains, AChangeThatFailsLeavesTheChainAsItWas) {
       Fault kind;
       const char* name;
       int error;
-    } kinds[] = {{Fault::read, "read", EBADF}, {Fault::write, "write", ENOSPC}, {Fault::lock, "lock", EBADF}};
+    } kinds[] = {{Fault::read, "read", EBADF},     {Fault::write, "write", ENOSPC}, {Fault::lock, "lock", EBADF},
+                 {Fault::unlock, "unlock", EBADF}, {Fault::seek, "seek", EBADF}};
     for (const auto& f : kinds) {
       const Fault kind = f.kind;
       int failed = 0;
@@ -560,11 +570,22 @@ TEST_F(LineChains, AChangeThatFailsLeavesTheChainAsItWas) {
         const int16_t result = c.change(ch, lines);
         const bool fired = fault_calls(kind) - calls >= nth;
         reset_faults();
-        EXPECT_EQ(contents(), result == 0 ? c.after : kBeforeChange) << "result " << result;
+        // Only a change that is done may leave its mark (its last write failing): the next
+        // user's settling finds it done.
+        // A chain being deleted that fails keeps the lines not yet deleted, its front.
+        const std::string left = contents(), settled = settled_contents();
+        if (result == 0) {
+          EXPECT_EQ(settled, c.after);
+        } else if (c.after[0] == '\0') {
+          EXPECT_EQ(left, settled);
+          EXPECT_EQ(std::string(kBeforeChange).rfind(settled, 0), 0u) << settled;
+        } else {
+          EXPECT_EQ(left, kBeforeChange) << "result " << result;
+        }
         if (result != 0) ++failed;
         if (!fired) break;
       }
-      if (kind != Fault::lock || std::string(c.what) == "unlink") {
+      if (kind == Fault::read || kind == Fault::write || (kind == Fault::lock && std::string(c.what) == "unlink")) {
         EXPECT_GT(failed, 0);
       }
     }
@@ -573,9 +594,9 @@ TEST_F(LineChains, AChangeThatFailsLeavesTheChainAsItWas) {
 
 // A station stopped after any write of a change (every write from the nth on fails, the
 // undoing too): the next links still lead through live lines of the owner from its first
-// line, to the chain as it was or as it should be; a line being moved may be left in no
-// chain, for qpay-admin check to name, but no line is left behind a free slot.
-TEST_F(LineChains, AStationStoppedInAChangeLeavesAChainTheNextLinksWalk) {
+// line, to the chain as it was or as it should be, and the next user's settling leaves the
+// chain whole, as it was or as it should be: no line in no chain, no link that disagrees.
+TEST_F(LineChains, AStationStoppedInAChangeLeavesAChainTheNextUserSettles) {
   for (const ChainChangeCase& c : kChanges) {
     for (int nth = 1;; ++nth) {
       SCOPED_TRACE(std::string(c.what) + " stopped before write " + std::to_string(nth));
@@ -589,9 +610,10 @@ TEST_F(LineChains, AStationStoppedInAChangeLeavesAChainTheNextLinksWalk) {
       reset_faults();
       std::vector<int32_t> walked;
       ASSERT_EQ(chain_lines(chain(), &walked), 0);
-      const std::string found = forward(walked);
+      const std::string found = forward(walked), settled = settled_contents();
       const bool moved_out = std::string(c.what) == "move" && found == "2//0 3//0 4//0";
       EXPECT_TRUE(found == kBeforeChange || found == c.after || moved_out) << found;
+      EXPECT_TRUE(settled == kBeforeChange || settled == c.after) << settled;
       if (!fired) break;
     }
   }
