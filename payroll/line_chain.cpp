@@ -153,18 +153,20 @@ class ChainChange {
   // The chain's ends as chain.first and chain.last hold them, clearing the mark.
   int16_t end() { return write_ends(chain_.last); }
   // Puts back what was written, in reverse order; the ends as they were, unmarked, last.
+  // The first write of the undoing that fails ends it: the mark stays for the next user.
   void undo() {
-    for (auto p = patches_.rbegin(); p != patches_.rend(); ++p) {
+    int16_t result = 0;
+    for (auto p = patches_.rbegin(); p != patches_.rend() && result == 0; ++p) {
       int32_t line = p->line;
       if (p->kind == Patch::kField) {
-        rewrite(chain_, line, p->field, p->before, p->lock, kAny, nullptr);
+        result = rewrite(chain_, line, p->field, p->before, p->lock, kAny, nullptr);
       } else if (p->kind == Patch::kAdded) {
-        record_op(PART_DATA, &line, chain_.file, 'D');
+        result = record_op(PART_DATA, &line, chain_.file, 'D');
       } else if (p->kind == Patch::kEnds) {
-        write_owner(chain_, p->field_first, p->before);
-      } else if (read_chain_line(chain_, line) == 0) {
+        result = write_owner(chain_, p->field_first, p->before);
+      } else if ((result = read_chain_line(chain_, line)) == 0) {
         AreaCopy(chain_.file).restore(p->bytes);
-        record_op(PART_DATA, &line, chain_.file, 'P');
+        result = record_op(PART_DATA, &line, chain_.file, 'P');
       }
     }
     patches_.clear();

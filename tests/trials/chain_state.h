@@ -13,14 +13,15 @@
 
 namespace chain_trial {
 
-// The company's work orders, their index and their pay type lines.
+// A company's work orders, their index and their pay type lines.
 struct Files {
+  const char* company = "01";
   int16_t owners = -1, index = -1, lines = -1;
   FileListEntry list[4] = {{FILE_COST_CENTERS, 0, 0, &owners},
                            {FILE_COST_CENTER_INDEX, 0, 0, &index},
                            {FILE_PAY_LINES, 0, 0, &lines},
                            {0, 0, 0, nullptr}};
-  int16_t open() { return open_file_list("QPAY", "01", list); }
+  int16_t open() { return open_file_list("QPAY", company, list); }
   void close() { close_file_list(list); }
 };
 
