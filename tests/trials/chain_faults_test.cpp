@@ -28,17 +28,7 @@
 namespace {
 
 using namespace chain_trial;
-using platform::Fault;
 
-struct Kind {
-  Fault fault;
-  const char* name;
-  int error;   // one the error tables map, so that no failure waits at the console
-};
-constexpr Kind kKinds[] = {
-    {Fault::read, "read", EBADF},     {Fault::write, "write", ENOSPC}, {Fault::lock, "lock", EBADF},
-    {Fault::unlock, "unlock", EBADF}, {Fault::seek, "seek", EBADF},
-};
 
 using Items = std::vector<int>;
 const Items kBefore = {10, 20, 30, 40};
@@ -120,7 +110,7 @@ class ChainFaultTrial : public ::testing::Test {
   }
   // Runs the change on the chain taken, with the planned fault; gives its result and
   // whether the fault fired.
-  std::pair<int16_t, bool> run(const Change& c, const Kind& k, int nth, bool for_good) {
+  std::pair<int16_t, bool> run(const Change& c, const trial::FaultKind& k, int nth, bool for_good) {
     restore();
     LineChain chain = take(files, owner);
     const int64_t calls = platform::fault_calls(k.fault);
@@ -132,7 +122,7 @@ class ChainFaultTrial : public ::testing::Test {
     return {result, fired};
   }
   // The calls of the kind the change makes.
-  int count_calls(const Change& c, const Kind& k) {
+  int count_calls(const Change& c, const trial::FaultKind& k) {
     restore();
     LineChain chain = take(files, owner);
     const int64_t before = platform::fault_calls(k.fault);
@@ -179,7 +169,7 @@ class ChainFaultTrial : public ::testing::Test {
 TEST_F(ChainFaultTrial, EveryCallOfEveryChangeFailingOnceOrForGood) {
   int calls = 0;
   for (const Change& c : kChanges) {
-    for (const Kind& k : kKinds) {
+    for (const trial::FaultKind& k : trial::kFaultKinds) {
       const int count = count_calls(c, k);
       calls += count;
       for (int nth = 1; nth <= count; ++nth)
@@ -190,7 +180,7 @@ TEST_F(ChainFaultTrial, EveryCallOfEveryChangeFailingOnceOrForGood) {
         }
     }
     SCOPED_TRACE(c.what);
-    const auto [result, fired] = run(c, kKinds[0], 0, false);
+    const auto [result, fired] = run(c, trial::kFaultKinds[0], 0, false);
     EXPECT_EQ(result, 0);
     judge(c, result, false);
   }

@@ -34,15 +34,6 @@ constexpr int32_t kCapacity = 12;
 constexpr int32_t kNodes = 32;
 constexpr int16_t kNewCount = 42;
 
-struct Kind {
-  Fault fault;
-  const char* name;
-  int error;   // one the error tables map, so that no failure waits at the console
-};
-constexpr Kind kKinds[] = {
-    {Fault::read, "read", EBADF},   {Fault::write, "write", ENOSPC}, {Fault::lock, "lock", EBADF},
-    {Fault::unlock, "unlock", EBADF}, {Fault::seek, "seek", EBADF},
-};
 
 class FaultTrial : public RecordsTest {
  protected:
@@ -150,11 +141,11 @@ TEST_F(FaultTrial, EveryCallOfEveryOperationFailingOnceOrForGood) {
     platform::reset_faults();
     ASSERT_EQ(op.run(), 0) << op.name;
     int64_t calls[static_cast<int>(Fault::count)];
-    for (const Kind& k : kKinds) calls[static_cast<int>(k.fault)] = platform::fault_calls(k.fault);
+    for (const trial::FaultKind& k : trial::kFaultKinds) calls[static_cast<int>(k.fault)] = platform::fault_calls(k.fault);
     const KeyedState after = keyed_state(files, kCapacity);
     ASSERT_TRUE(after.problems.empty()) << op.name << ": " << after.problems.front();
     ASSERT_NE(after.records, before.records) << op.name;
-    for (const Kind& k : kKinds) {
+    for (const trial::FaultKind& k : trial::kFaultKinds) {
       for (int64_t nth = 1; nth <= calls[static_cast<int>(k.fault)]; ++nth) {
         for (bool persistent : {false, true}) {
           SCOPED_TRACE(std::string(op.name) + ": " + k.name + " call " + std::to_string(nth) +

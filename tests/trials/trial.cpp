@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -69,6 +70,12 @@ void figures(const std::string& line) {
   std::cout << line << std::endl;
   if (const char* path = std::getenv("QPAY_TRIAL_FIGURES")) std::ofstream(path, std::ios::app) << line << "\n";
 }
+
+const FaultKind kFaultKinds[5] = {
+    {platform::Fault::read, "read", EBADF},     {platform::Fault::write, "write", ENOSPC},
+    {platform::Fault::lock, "lock", EBADF},     {platform::Fault::unlock, "unlock", EBADF},
+    {platform::Fault::seek, "seek", EBADF},
+};
 
 bool Journal::open(const std::string& path) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_file.h"
 #include "tests/support/shell_process.h"
 
 namespace trial {
@@ -36,6 +37,15 @@ int count_calls(const std::string& kind, const std::function<shell_test::Process
 
 // Prints the figures line of a trial and keeps it in QPAY_TRIAL_FIGURES.
 void figures(const std::string& line);
+
+// The kinds of call the in-process fault trials fail, each with an error the error tables
+// map, so that no failure waits at the console.
+struct FaultKind {
+  platform::Fault fault;
+  const char* name;
+  int error;
+};
+extern const FaultKind kFaultKinds[5];
 
 // A station's journal of the kill trials, opened for appending: each line is written in one
 // call, so that a kill never leaves half of one. note aborts the station when it cannot.
