@@ -51,6 +51,8 @@ bool report(const Diagnostics& diag);
 bool select_installation(const std::string& dir_option);
 // Removes "--name VALUE" (or "--name" when `value` is null) from args; true when found.
 bool take_option(Args& args, const std::string& name, std::string* value);
+// True, the command's usage printed, when args hold --help (which is taken out).
+bool asked_for_help(Args& args, const char* usage);
 // Stops the run-time from showing messages on the console (it would wait for a key) and
 // from waiting for a key after an unclassified failure's report, and makes its fatal end
 // exit with status 1; the tool reports results itself.

@@ -470,10 +470,7 @@ bool check_company(const std::string& app, const std::string& company, const Sou
 }  // namespace
 
 int command_check(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kUsage)) return 0;
   std::string dir, only, data;
   take_option(args, "--dir", &dir);
   take_option(args, "--company", &only);

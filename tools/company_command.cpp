@@ -101,10 +101,7 @@ int auth(Args& args, const std::string& app) {
 }  // namespace
 
 int command_company(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kUsage)) return 0;
   std::string dir, data, app = "QPAY";
   take_option(args, "--dir", &dir);
   take_option(args, "--data", &data);

@@ -196,10 +196,7 @@ int show(int16_t rc, const std::string& path, const std::string& text) {
 }  // namespace
 
 int command_dump(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kUsage)) return 0;
   std::string dir, length_text;
   take_option(args, "--dir", &dir);
   take_option(args, "--length", &length_text);

@@ -148,10 +148,7 @@ int16_t export_records(Exporter& e, int32_t* failed_record) {
 }  // namespace
 
 int command_export(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kUsage)) return 0;
   std::string dir, data, company, output;
   take_option(args, "--dir", &dir);
   take_option(args, "--data", &data);

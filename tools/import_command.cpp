@@ -340,10 +340,7 @@ bool read_rows(const std::string& path, ImportPlan& plan) {
 }  // namespace
 
 int command_import(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kUsage)) return 0;
   std::string dir, data, company;
   take_option(args, "--dir", &dir);
   take_option(args, "--data", &data);

@@ -103,10 +103,7 @@ int command_init(Args args) {
   std::string data_option, progs_option, group_option;
   bool demo = take_option(args, "--demo", nullptr);
   bool force = take_option(args, "--force", nullptr);
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kUsage)) return 0;
   take_option(args, "--data", &data_option);
   take_option(args, "--progs", &progs_option);
   const bool shared = take_option(args, "--group", &group_option);

@@ -67,10 +67,7 @@ bool write_print_layouts(const Sources& src, const std::vector<std::string>& pat
 }
 
 int command_layout(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kUsage)) return 0;
   std::string dir, data, company;
   take_option(args, "--dir", &dir);
   take_option(args, "--data", &data);

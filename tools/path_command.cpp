@@ -14,10 +14,7 @@ const char* const kUsage =
 }
 
 int command_path(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kUsage)) return 0;
   std::string dir;
   take_option(args, "--dir", &dir);
   char* end = nullptr;

@@ -94,10 +94,7 @@ int settle_chains(const Dictionary& dict, const Dictionary& source, const LinesD
 }  // namespace
 
 int command_reindex(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kUsage)) return 0;
   std::string dir, data;
   take_option(args, "--dir", &dir);
   take_option(args, "--data", &data);

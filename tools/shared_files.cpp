@@ -105,10 +105,7 @@ bool install_shared_files(const Sources& src, const std::string& directory) {
 }
 
 int command_compile(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kUsage)) return 0;
   std::string data;
   take_option(args, "--data", &data);
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {

@@ -130,6 +130,12 @@ bool take_option(Args& args, const std::string& name, std::string* value) {
   return false;
 }
 
+bool asked_for_help(Args& args, const char* usage) {
+  if (!take_option(args, "--help", nullptr)) return false;
+  std::cout << usage;
+  return true;
+}
+
 bool select_installation(const std::string& dir_option) {
   namespace fs = std::filesystem;
   if (!dir_option.empty()) {

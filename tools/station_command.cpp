@@ -48,10 +48,7 @@ int store(int record, const std::string& bytes, bool station) {
 }  // namespace
 
 int command_station(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kStationUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kStationUsage)) return 0;
   std::string dir, data, def, term;
   take_option(args, "--dir", &dir);
   take_option(args, "--data", &data);
@@ -96,10 +93,7 @@ int command_station(Args args) {
 }
 
 int command_printer(Args args) {
-  if (take_option(args, "--help", nullptr)) {
-    std::cout << kPrinterUsage;
-    return 0;
-  }
+  if (asked_for_help(args, kPrinterUsage)) return 0;
   std::string dir, data, def;
   take_option(args, "--dir", &dir);
   take_option(args, "--data", &data);
