@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "core/show_message.h"
 #include "payroll/hours.h"
+#include "payroll/ledger_check.h"
 #include "payroll/numbered_file.h"
 #include "payroll/record_rules.h"
 #include "payroll/setup_records.h"
@@ -81,6 +82,8 @@ void split_kind(uint8_t code, double* kind, char* mandatory) {
 struct PayTypeProgram {
   int16_t pay_types = -1;
   int16_t deduction_types = -1;   // only read: their capacity and the rows' look-up list
+  LedgerLink ledger{};            // a linked ledger's accounts, listed for the expense
+                                  // account (the program checks no account)
   char key_text[6] = {};
   char capacity_text[12] = {};
   double kind = 0;
@@ -265,6 +268,8 @@ void open_files() {
                                       {0, 0, 0, nullptr}};
   open_file_list(app.application_code, app.company_number, consulted);
   set_deduction_limits(program.deduction_types);
+  // Without the linked ledger's files the account has no list; nothing else needs them.
+  open_ledger_files(program.ledger);
 }
 
 void bind_variables() {

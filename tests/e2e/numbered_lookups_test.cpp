@@ -2,7 +2,8 @@
 // both stations in a fresh demo installation: the key lists the program's own records by
 // number with their names, and a picked number is the record selected; the fields that name
 // a record of another file list that file (the deduction types of a pay type and of a
-// table's bases, the deduction table of a deduction type, the linked ledger's accounts).
+// table's bases, the deduction table of a deduction type, the linked ledger's accounts of
+// a pay type and a deduction type).
 // Esc leaves a field as it was; a record another station holds is listed all the same.
 #include <memory>
 #include <string>
@@ -59,6 +60,15 @@ TEST_P(NumberedLookUps, PayTypesListTheirNumbersAndTheDeductionTypes) {
   // Salary's first deduction type is 1: the list starts there.
   ASSERT_SCREEN(op.t, op.lists({"Federal Income Tax", "State Income Tax"}));
   ASSERT_SCREEN(op.t, op.picks("9", 0, kDeduction1, "9", 3));
+  // Salary's four deduction types, then RTN on the fifth row's 0 ends them; the expense
+  // account lists the linked ledger's accounts.
+  constexpr Pos kAbsence{16, 18}, kHours1{18, 17}, kFactor{18, 56}, kHours2{19, 17},
+      kAccount{19, 56};
+  ASSERT_SCREEN(op.t, op.walk({{13, 29}, {13, 37}, {13, 45}, {13, 53}}));
+  ASSERT_SCREEN(op.t, op.enter("", kAbsence));
+  ASSERT_SCREEN(op.t, op.walk({kHours1, kFactor, kHours2, kAccount}));
+  ASSERT_SCREEN(op.t, op.lists({"6000000  Salaries - Administration"}));
+  ASSERT_SCREEN(op.t, op.picks("", 1, kAccount, "6010000", 7));
   ASSERT_SCREEN(op.t, up_to_bar(op));
 }
 
