@@ -2,9 +2,10 @@
 // with index upkeep, keyed search, read without waiting, write of a changed key and delete
 // over a file of n records; then keyed adds from 1, 2, 4 and 8 processes at once, the same
 // number of adds in all (so that every crowd fills the file to the same size and the index
-// to the same height). Reports operations per second, the ratios to the floor and to SQLite,
-// and (strace installed) the system calls per operation; for the processes the total rate,
-// the p99 and the longest add.
+// to the same height), the engine's and then the floor's, which takes the same header locks
+// and waits for them as the engine does. Reports operations per second, the ratios to the
+// floor and to SQLite, and (strace installed) the system calls per operation; for the
+// processes the total rate, the p99 and the longest add, and the floor's total rate.
 //
 //   bench_records [records ...] [--crowd-adds n]      the report (10000 100000, 40000)
 //   bench_records --count <program> <op> <dir> <records> <n>  n operations (for the counting)
@@ -217,43 +218,46 @@ int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-void run_station(const std::string& dir, int station, int32_t adds, int ready, int go) {
-  std::unique_ptr<Program> engine(new_engine());
-  engine->open(dir);
+void run_station(int program, const std::string& dir, int station, int32_t adds, int ready, int go) {
+  std::unique_ptr<Program> station_program(new_program(program));
+  station_program->open(dir);
   char byte = 1;
   if (write(ready, &byte, 1) != 1 || read(go, &byte, 1) != 0) _exit(3);
   std::vector<int64_t> times(static_cast<size_t>(adds) + 2);
   times[0] = now_ns();
   for (int32_t i = 0; i < adds; ++i) {
     const int64_t start = now_ns();
-    engine->add(station * adds + i);
+    station_program->add(station * adds + i);
     times[static_cast<size_t>(i) + 2] = now_ns() - start;
   }
   times[1] = now_ns();
-  engine->close();
+  station_program->close();
   FILE* out = std::fopen((dir + "times." + std::to_string(station)).c_str(), "wb");
   if (out == nullptr || std::fwrite(times.data(), sizeof(int64_t), times.size(), out) != times.size()) _exit(4);
   std::fclose(out);
   _exit(0);
 }
 
-Crowd crowd(int stations, int32_t adds) {
+// The engine's crowd, or the floor's (program 1) following `shape`.
+Crowd crowd(int program, int stations, int32_t adds, const TreeShape& shape, TreeShape* left) {
   const std::string dir = make_directory("crowd");
   {
-    std::unique_ptr<Program> engine(new_engine());
-    engine->create(dir, stations * adds + 16);
-    engine->close();
+    std::unique_ptr<Program> files(new_program(program));
+    files->create(dir, stations * adds + 16);
+    files->follow(shape);
+    files->close();
   }
   int ready[2], go[2];
   if (pipe(ready) != 0 || pipe(go) != 0) die("bench", "pipe", 0);
   std::vector<pid_t> children;
+  std::fflush(stdout);   // a station that fails ends through exit, which would print it again
   for (int s = 0; s < stations; ++s) {
     const pid_t pid = fork();
     if (pid < 0) die("bench", "fork", s);
     if (pid == 0) {
       close(ready[0]);
       close(go[1]);
-      run_station(dir, s, adds, ready[1], go[0]);
+      run_station(program, dir, s, adds, ready[1], go[0]);
     }
     children.push_back(pid);
   }
@@ -284,6 +288,12 @@ Crowd crowd(int stations, int32_t adds) {
     all.insert(all.end(), times.begin() + 2, times.end());
   }
   std::sort(all.begin(), all.end());
+  if (left != nullptr) {
+    std::unique_ptr<Program> files(new_program(program));
+    files->open(dir);
+    *left = files->tree();
+    files->close();
+  }
   remove_directory(dir);
   Crowd c;
   c.rate = static_cast<double>(all.size()) / (static_cast<double>(last - first) / 1e9);
@@ -314,15 +324,20 @@ int main(int argc, char** argv) {
     figures.push_back(measure(argv[0], records));
     print_figures(records, figures.back());
   }
+  // The floor's crowd follows the tree the engine's one station leaves, so that its ratios
+  // show what the locks and transfers of the design cost in a crowd without the engine's.
   std::printf("\nkeyed adds from several processes at once, %d in all\n", crowd_adds);
-  std::printf("%-9s %10s %9s %9s %9s\n", "stations", "adds/s", "x one", "p99 us", "max us");
-  Crowd one;
-  Crowd eight;
+  std::printf("%-9s %10s %9s %9s %9s %10s %9s\n", "stations", "adds/s", "x one", "p99 us", "max us",
+              "floor/s", "x one");
+  Crowd one, eight, floor_one;
+  TreeShape shape;
   for (int stations : {1, 2, 4, 8}) {
-    const Crowd c = crowd(stations, crowd_adds / stations);
-    if (stations == 1) one = c;
+    const Crowd c = crowd(0, stations, crowd_adds / stations, {}, stations == 1 ? &shape : nullptr);
+    const Crowd fc = crowd(1, stations, crowd_adds / stations, shape, nullptr);
+    if (stations == 1) one = c, floor_one = fc;
     if (stations == 8) eight = c;
-    std::printf("%-9d %10.0f %9.2f %9.0f %9.0f\n", stations, c.rate, c.rate / one.rate, c.p99_us, c.max_us);
+    std::printf("%-9d %10.0f %9.2f %9.0f %9.0f %10.0f %9.2f\n", stations, c.rate, c.rate / one.rate, c.p99_us,
+                c.max_us, fc.rate, fc.rate / floor_one.rate);
   }
   // The goals, on the first size given.
   const Figures& f = figures.front();

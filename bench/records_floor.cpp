@@ -8,7 +8,8 @@
 // the header lock held throughout; an index update that writes two nodes marks the index
 // damaged first and clears the mark with the header write at its end. The index descent
 // reads the root and then nodes picked by hash among those in use, as many as the engine's
-// height, and writes back the leaf; splits, merges and rotations are left out.
+// height, and writes back the leaf; splits, merges and rotations are left out. A header
+// another station holds is waited for as the engine waits (several stations adding at once).
 //
 //   add      lock header, read header, read the slot's free mark, lock slot, write the
 //            marked header, write the record, index insert, write header, unlock header,
@@ -26,6 +27,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "bench/records_bench.h"
@@ -72,7 +75,7 @@ class Floor : public Program {
 
   void add(int32_t ordinal) override {
     DataHeader header;
-    lock(data_, F_WRLCK, 0, kRecordLength);
+    lock_header(data_, kRecordLength);
     get(data_, &header, kDataHeaderBytes, 0);
     const int32_t slot = header.next_free;
     const int64_t at = int64_t{slot} * kRecordLength;
@@ -108,7 +111,7 @@ class Floor : public Program {
     lock(data_, F_WRLCK, at, kRecordLength);
     get(data_, buffer_, kRecordLength, at);
     std::memcpy(buffer_, code.data(), kCodeLength);
-    lock(data_, F_WRLCK, 0, kRecordLength);
+    lock_header(data_, kRecordLength);
     get(data_, &header, kDataHeaderBytes, 0);
     put_marked(header);
     replace_key(record);
@@ -123,7 +126,7 @@ class Floor : public Program {
     DataHeader header;
     lock(data_, F_WRLCK, at, kRecordLength);
     get(data_, buffer_, kRecordLength, at);
-    lock(data_, F_WRLCK, 0, kRecordLength);
+    lock_header(data_, kRecordLength);
     get(data_, &header, kDataHeaderBytes, 0);
     put_marked(header);
     index(record, true);
@@ -170,6 +173,19 @@ class Floor : public Program {
     if (fcntl(fd, F_OFD_SETLK, &range) != 0) die(name(), "lock", at);
   }
 
+  // A header lock, waited for as the engine waits for one another station holds: tried
+  // again after a 2 us pause until it is granted.
+  void lock_header(int fd, int64_t length) {
+    struct flock range = range_of(F_WRLCK, 0, length);
+    while (fcntl(fd, F_OFD_SETLK, &range) != 0) {
+      if (errno != EAGAIN && errno != EACCES) die(name(), "lock", 0);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      range = range_of(F_WRLCK, 0, length);
+    }
+  }
+
   void get(int fd, void* buffer, size_t length, int64_t at) {
     if (pread(fd, buffer, length, at) != static_cast<ssize_t>(length)) die(name(), "read", at);
   }
@@ -195,7 +211,7 @@ class Floor : public Program {
   // One index operation under the header lock: the descent, and for an update the leaf
   // written back.
   void index(int32_t seed, bool update) {
-    lock(index_, F_WRLCK, 0, kNodeSize);
+    lock_header(index_, kNodeSize);
     get(index_, node_, kIndexHeaderBytes, 0);
     int64_t at = 0;
     for (int level = 0; level < shape_.height; ++level) get(index_, node_, kNodeSize, at = node_at(seed, level));
@@ -207,7 +223,7 @@ class Floor : public Program {
   // both leaves, the header that clears the mark.
   void replace_key(int32_t seed) {
     uint8_t header[kIndexHeaderBytes];
-    lock(index_, F_WRLCK, 0, kNodeSize);
+    lock_header(index_, kNodeSize);
     get(index_, header, kIndexHeaderBytes, 0);
     int64_t from = 0, to = 0;
     for (int level = 0; level < shape_.height; ++level) get(index_, node_, kNodeSize, from = node_at(seed, level));
