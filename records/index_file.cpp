@@ -88,7 +88,7 @@ int16_t insert_key(IndexSession& s, const uint8_t* key) {
   Level& leaf = path[depth - 1];
   node_insert_entry(leaf.buffer, leaf.pos + 1, key, 0, shape);
 
-  uint8_t* middle = s.scratch(kInsertSite);
+  uint8_t* middle = nullptr;   // the key a split moves up, taken at the first split
   for (int l = depth - 1;; --l) {
     Level& at = path[l];
     s.changed(at.node);
@@ -126,6 +126,7 @@ int16_t insert_key(IndexSession& s, const uint8_t* key) {
     uint8_t* right = nullptr;
     int32_t right_node = 0;
     if ((result = s.take_free_node(kInsertSite, &right_node, &right))) return result;
+    if (middle == nullptr) middle = s.scratch(kInsertSite);
     node_split(at.buffer, right, middle, shape);
     if (l > 0) {
       Level& up = path[l - 1];

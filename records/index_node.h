@@ -85,8 +85,15 @@ inline int32_t node_child(const uint8_t* node, int i, const NodeShape& s) {
 inline void set_node_child(uint8_t* node, int i, int32_t child, const NodeShape& s) {
   put_be32(node + kNodeFirstChild + i * s.stride(), child);
 }
+// Keys compare as unsigned bytes; their first eight, where a key has them, as one
+// big-endian word, which settles most comparisons of a descent without a library call.
 inline int compare_keys(const uint8_t* a, const uint8_t* b, const NodeShape& s) {
-  return std::memcmp(a, b, static_cast<size_t>(s.key_length));
+  if (s.key_length < 8) return std::memcmp(a, b, static_cast<size_t>(s.key_length));
+  uint64_t x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  return std::memcmp(a + 8, b + 8, static_cast<size_t>(s.key_length - 8));
 }
 // The record number in a key's last four bytes.
 inline int32_t key_record(const uint8_t* key, const NodeShape& s) {
