@@ -25,10 +25,10 @@
 //   delete   lock record, read it, lock header, read header, write the marked header,
 //            index delete, write the free mark, unlock record, write header, unlock header
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "bench/records_bench.h"
@@ -174,14 +174,12 @@ class Floor : public Program {
   }
 
   // A header lock, waited for as the engine waits for one another station holds: tried
-  // again after a 2 us pause until it is granted.
+  // again, the processor yielded between attempts, until it is granted.
   void lock_header(int fd, int64_t length) {
     struct flock range = range_of(F_WRLCK, 0, length);
     while (fcntl(fd, F_OFD_SETLK, &range) != 0) {
       if (errno != EAGAIN && errno != EACCES) die(name(), "lock", 0);
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
-      while (std::chrono::steady_clock::now() < until) {
-      }
+      sched_yield();
       range = range_of(F_WRLCK, 0, length);
     }
   }

@@ -1,6 +1,7 @@
 // Environment, clock, machine name and program replacement.
 #include "platform/system.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,8 @@ int64_t monotonic_ms() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+
+void yield_processor() { sched_yield(); }
 
 void sleep_micros(int micros) {
   if (micros <= 0) return;

@@ -67,4 +67,9 @@ int64_t monotonic_ms();
 // A short real sleep, in microseconds.
 void sleep_micros(int micros);
 
+// Gives the processor to another process that is ready to run, if any, and returns at once
+// otherwise: a station waiting for a lock lets the holder, which may be waiting for a
+// processor on a busy machine, go first.
+void yield_processor();
+
 }  // namespace platform

@@ -31,13 +31,13 @@ constexpr int16_t kMaxRecordLength = INT16_MAX;
 // Slots a mark can name: 2 n + 1 must stay a positive 32-bit number. No addressable slot of
 // a record of two bytes or more lies beyond.
 constexpr int32_t kMarkedSlotLimit = int32_t{1} << 30;
-// Between two attempts at a held header a station waits 2 us without a system call, for as
-// long as the stations of a busy file take to pass the header round (each holds it for one
-// record operation, tens of microseconds, so several waiting stations wait a few hundred):
-// a sleep there loses the header to the others again and again. A holder still there after
+// Between two attempts at a held header a station yields the processor, for as long as the
+// stations of a busy file take to pass the header round (each holds it for one record
+// operation, tens of microseconds, so several waiting stations wait a few hundred): a sleep
+// there loses the header to the others again and again, and a wait that kept the processor
+// would keep it from a holder waiting for one on a busy machine. A holder still there after
 // 10 ms is in a long update (a settling walks whole indexes) or stopped: the waiter then
 // sleeps, 100 us doubling to 1 ms, and burns no processor the holder may need.
-constexpr auto kHeaderSpinGap = std::chrono::microseconds(2);
 constexpr auto kHeaderSpinning = std::chrono::milliseconds(10);
 constexpr int kHeaderFirstSleep = 100;
 constexpr int kHeaderLongestSleep = 1000;
@@ -500,10 +500,8 @@ int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
   if (result != FS_LOCKED) return result;
   const auto spin_until = std::chrono::steady_clock::now() + kHeaderSpinning;
   for (int sleeps = 0; result == FS_LOCKED;) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < spin_until) {
-      while (std::chrono::steady_clock::now() < now + kHeaderSpinGap) {
-      }
+    if (std::chrono::steady_clock::now() < spin_until) {
+      platform::yield_processor();
     } else {
       const int pause = kHeaderFirstSleep << (sleeps < 5 ? sleeps++ : 5);
       platform::sleep_micros(pause < kHeaderLongestSleep ? pause : kHeaderLongestSleep);
