@@ -210,17 +210,17 @@ int open_shared(const std::string& path, int extra_flags, Share share) {
 }
 
 // Sets an OFD lock over the range without waiting for another station's lock. A write
-// lock meeting only read locks tries again for a moment: over a record a read lock is
-// always another station's read guard, released when its transfer ends. Gives 0, or -1
-// with EACCES (DOS error 33) when another open file holds the range.
-int set_lock(int fd, short type, int64_t offset, int64_t length) {
+// lock meeting only read locks tries again for a moment (unless `once`): over a record a
+// read lock is always another station's read guard, released when its transfer ends.
+// Gives 0, or -1 with EACCES (DOS error 33) when another open file holds the range.
+int set_lock(int fd, short type, int64_t offset, int64_t length, bool once = false) {
   constexpr int64_t kGuardWaitNs = 200'000;
   int64_t deadline = 0;
   for (;;) {
     struct flock lock = range_lock(type, offset, length);
     if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
     if (errno != EAGAIN && errno != EACCES) return fail(errno);
-    if (type != F_WRLCK) return fail(EACCES, kDosLockViolation);
+    if (type != F_WRLCK || once) return fail(EACCES, kDosLockViolation);
     struct flock seen = range_lock(F_WRLCK, offset, length);
     if (fcntl(fd, F_OFD_GETLK, &seen) != 0) return fail(errno);
     if (seen.l_type == F_WRLCK) return fail(EACCES, kDosLockViolation);
@@ -441,7 +441,7 @@ int64_t dos_seek(int16_t handle, int64_t offset, int whence) {
   return h->position;
 }
 
-static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, short type) {
+static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, short type, bool once = false) {
   Handle* h = handle_of(handle);
   if (h == nullptr) return -1;
   int injected;
@@ -462,7 +462,7 @@ static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, s
   }
   // A lock of this handle outside the declared area shows the declaration wrong: it ends.
   if (h->outside_lock_area(offset, length)) h->confined = false;
-  if (!h->alone && set_lock(h->fd, F_WRLCK, offset, length) != 0) return -1;
+  if (!h->alone && set_lock(h->fd, F_WRLCK, offset, length, once) != 0) return -1;
   h->held.add(offset, length);
   return 0;
 }
@@ -483,6 +483,10 @@ int16_t dos_lock(int16_t handle, int64_t offset, int64_t length) {
 
 int16_t dos_unlock(int16_t handle, int64_t offset, int64_t length) {
   return set_region_lock(handle, offset, length, F_UNLCK);
+}
+
+int16_t dos_try_lock(int16_t handle, int64_t offset, int64_t length) {
+  return set_region_lock(handle, offset, length, F_WRLCK, true);
 }
 
 bool dos_handle_open(int16_t handle) {

@@ -89,6 +89,9 @@ int64_t dos_seek(int16_t handle, int64_t offset, int whence);
 // length of 0 locks nothing.
 int16_t dos_lock(int16_t handle, int64_t offset, int64_t length);
 int16_t dos_unlock(int16_t handle, int64_t offset, int64_t length);
+// dos_lock in one system call for a caller that tries again itself (a header lock): a
+// region another open file holds, if only by a transfer's read guard, is refused at once.
+int16_t dos_try_lock(int16_t handle, int64_t offset, int64_t length);
 // Declares that every process locks the handle's file only within [offset, offset +
 // length), as the key index files are locked only at their header (whose lock every
 // reader and writer of their nodes holds), or, with a length of 0, nowhere, as the files
@@ -113,7 +116,7 @@ void clear_last_error();
 // as a real failure would. One fault is planned per kind at a time.
 //   read    dos_read, dos_peek          write   dos_write
 //   open    dos_open, dos_open_device   create  dos_create
-//   lock    dos_lock                    unlock  dos_unlock
+//   lock    dos_lock, dos_try_lock      unlock  dos_unlock
 //   seek    dos_seek                    close   dos_close
 //   delete  dos_delete                  exec    exec_program (nothing is started)
 //   clock   now (which then gives the DOS clock's start, 1980-01-01 00:00:00)

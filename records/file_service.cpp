@@ -164,7 +164,7 @@ int16_t fs_write(const void* buffer, int32_t record, int16_t length, int16_t han
 
 namespace {
 
-int16_t lock_service(int32_t record, int16_t length, int16_t handle, bool lock) {
+int16_t lock_service(int32_t record, int16_t length, int16_t handle, bool lock, bool once = false) {
   ensure_startup_checks();
   const int16_t code = lock ? SVC_LOCK : SVC_UNLOCK;
   const int64_t offset = record_offset(record, length);
@@ -173,7 +173,7 @@ int16_t lock_service(int32_t record, int16_t length, int16_t handle, bool lock) 
     return map_last_error(code);
   }
   const auto at = static_cast<int32_t>(offset);
-  const int16_t done = lock ? region_lock(handle, at, length) : region_unlock(handle, at, length);
+  const int16_t done = lock ? region_lock(handle, at, length, once) : region_unlock(handle, at, length);
   if (done != 0) return map_last_error(code);
   return FS_OK;
 }
@@ -186,6 +186,10 @@ int16_t fs_lock(int32_t record, int16_t length, int16_t handle) {
 
 int16_t fs_unlock(int32_t record, int16_t length, int16_t handle) {
   return lock_service(record, length, handle, false);
+}
+
+int16_t fs_try_lock(int32_t record, int16_t length, int16_t handle) {
+  return lock_service(record, length, handle, true, true);
 }
 
 void fs_declare_unlocked(int16_t handle) { platform::dos_confine_locks(handle, 0, 0); }

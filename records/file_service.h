@@ -49,6 +49,9 @@ int16_t fs_peek(void* buffer, int32_t record, int16_t length, int16_t handle);
 // Services 6 and 7 over [record x length, + length).
 int16_t fs_lock(int32_t record, int16_t length, int16_t handle);
 int16_t fs_unlock(int32_t record, int16_t length, int16_t handle);
+// Service 6 in one system call, for a caller that tries again itself: a region another
+// station holds, if only by a transfer's read guard, gives 6 at once.
+int16_t fs_try_lock(int32_t record, int16_t length, int16_t handle);
 // Declares that every station locks the file only over [record x length, + length), as a
 // key index is locked only at its header: transfers elsewhere go without the lock guard.
 void fs_confine_locks(int32_t record, int16_t length, int16_t handle);

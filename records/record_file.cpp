@@ -496,7 +496,8 @@ int16_t unlock_record(int32_t record, int16_t handle) {
 }
 
 int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
-  int16_t result = fs_lock(record, length, handle);
+  // Every attempt is one system call: a read guard met is waited out like a holder.
+  int16_t result = fs_try_lock(record, length, handle);
   if (result != FS_LOCKED) return result;
   const auto spin_until = std::chrono::steady_clock::now() + kHeaderSpinning;
   for (int sleeps = 0; result == FS_LOCKED;) {
@@ -506,7 +507,7 @@ int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
       const int pause = kHeaderFirstSleep << (sleeps < 5 ? sleeps++ : 5);
       platform::sleep_micros(pause < kHeaderLongestSleep ? pause : kHeaderLongestSleep);
     }
-    result = fs_lock(record, length, handle);
+    result = fs_try_lock(record, length, handle);
   }
   return result;
 }

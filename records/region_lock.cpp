@@ -121,7 +121,7 @@ void succeed() { platform::clear_last_error(); }
 
 }  // namespace
 
-int16_t region_lock(int16_t handle, int32_t offset, int16_t length) {
+int16_t region_lock(int16_t handle, int32_t offset, int16_t length, bool once) {
   if (length <= 0) {
     succeed();
     return 0;
@@ -151,7 +151,7 @@ int16_t region_lock(int16_t handle, int32_t offset, int16_t length) {
   table.records[slot] = record;
   ++table.used;
   if (slot == table.end) ++table.end;
-  if (os_type != 8 && platform::dos_lock(handle, offset, length) != 0) {
+  if (os_type != 8 && (once ? platform::dos_try_lock(handle, offset, length) : platform::dos_lock(handle, offset, length)) != 0) {
     const int dos_error = platform::last_dos_error();
     // The network shell reports 253 for a lock it grants.
     if (!(os_type == 6 && dos_error == 253)) {

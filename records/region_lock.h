@@ -16,8 +16,10 @@ constexpr int kLockTableSize = 100;
 // EACCES (held by another station), EDEADLOCK (lock table full, no pool memory), or the
 // system's own error (EBADF) under the types without the original lock table (5, 19, ...).
 // A region of length 0 or less is nothing to lock and gives 0. A failed unlock is reported
-// only under those types; unlocking a region not held gives 0.
-int16_t region_lock(int16_t handle, int32_t offset, int16_t length);
+// only under those types; unlocking a region not held gives 0. With `once` the lock is tried
+// in one system call: a region another station holds only by a transfer's read guard is
+// refused too, for a caller that tries again itself.
+int16_t region_lock(int16_t handle, int32_t offset, int16_t length, bool once = false);
 int16_t region_unlock(int16_t handle, int32_t offset, int16_t length);
 // Unlocks every entry of the lock table.
 void release_all_locks();

@@ -1,7 +1,8 @@
 // Transfers inside regions a handle holds locked go without a lock guard, as do transfers
 // outside the area a file's locks are declared confined to, and peeks; everywhere else the
 // guard refuses ranges another process holds, after merges, splits and closes, guards only
-// what the handle does not hold itself, and is gone when the transfer ends.
+// what the handle does not hold itself, and is gone when the transfer ends; a try lock
+// meets a read guard as a lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -109,6 +110,35 @@ TEST_F(HeldRegionTest, RegionsAreForgottenByUnlockAndClose) {
   OtherStation other = holder(20, 20);
   ASSERT_EQ(other.result(), 0);
   EXPECT_EQ(transfer(h, true, 25, 5), EACCES);
+  dos_close(h);
+}
+
+// A header waiter tries again itself, so its lock meets another station's read guard as it
+// meets a lock: refused at once, leaving nothing held, and granted once the guard is gone.
+TEST_F(HeldRegionTest, ATryLockIsRefusedByAReadGuardAndHoldsNothingThen) {
+  const int16_t h = dos_open(file_.c_str(), Share::deny_none);
+  ASSERT_GE(h, 0);
+  {
+    const std::string file = file_;
+    OtherStation reader([file] {
+      const int fd = open(file.c_str(), O_RDWR);
+      struct flock guard {};
+      guard.l_type = F_RDLCK;
+      guard.l_whence = SEEK_SET;
+      guard.l_start = 0;
+      guard.l_len = 16;
+      return fd >= 0 && fcntl(fd, F_OFD_SETLK, &guard) == 0 ? 0 : -errno;
+    });
+    ASSERT_EQ(reader.result(), 0);
+    EXPECT_EQ(dos_try_lock(h, 0, 16), -1);
+    EXPECT_EQ(last_errno(), EACCES);
+    EXPECT_EQ(last_dos_error(), 33);
+    EXPECT_EQ(transfer(h, true, 0, 16), EACCES);   // still guarded: the refusal holds nothing
+  }
+  EXPECT_EQ(dos_try_lock(h, 0, 16), 0);
+  OtherStation other = holder(0, 16);
+  EXPECT_EQ(other.result(), -EACCES);
+  EXPECT_EQ(dos_unlock(h, 0, 16), 0);
   dos_close(h);
 }
 
