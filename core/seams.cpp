@@ -22,6 +22,7 @@ constexpr RuntimeSeams kDefaults = {
     nothing,              // pool_discarded
     nothing,              // close_program_files
     nothing,              // release_files
+    nothing,              // console_written
 };
 
 }  // namespace

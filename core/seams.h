@@ -37,6 +37,9 @@ struct RuntimeSeams {
   // Record layer: at the fatal end, closes the printer, releases every region lock and
   // closes every file.
   void (*release_files)();
+  // Screen: the console was written beside the screen (a file service's report of an
+  // unclassified failure): the screen is drawn again as it should stand.
+  void (*console_written)();
 };
 extern RuntimeSeams runtime_seams;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/console_print.h"
+#include "core/seams.h"
 #include "platform/console.h"
 #include "records/file_service.h"
 #include "records/region_lock.h"
@@ -113,6 +114,8 @@ void show_unknown_error() {
   }
   console_print("\nTouch RTN:");
   platform::console_read_byte();
+  // The report stood beside the screen, which is drawn again without it.
+  runtime_seams.console_written();
 }
 
 void unknown_errors_without_key() { wait_for_key = false; }

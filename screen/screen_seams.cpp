@@ -4,6 +4,8 @@
 #include "core/console_print.h"
 #include "core/seams.h"
 #include "core/station.h"
+#include "platform/console.h"
+#include "platform/display.h"
 #include "records/records_seams.h"
 #include "screen/message_display.h"
 #include "screen/screen_print.h"
@@ -20,6 +22,19 @@ void show_fatal_text(const char* text) {
   }
 }
 
+// Text written to the console went past the screen: it is drawn again from the shadows.
+// On the PC console's display the text's last line stood below the 24 rows the screen
+// draws on: that row is blanked as the display starts.
+void redraw_after_console_text() {
+  if (!station_loaded) return;
+  if (platform::console_pc_mode()) {
+    constexpr int kBelow = platform::kDisplayRows - 1;
+    platform::bios_scroll_up(kBelow, 0, kBelow, platform::kDisplayColumns - 1, 0,
+                             static_cast<uint8_t>(platform::kBlankCell >> 8));
+  }
+  screen_repaint_from_shadows();
+}
+
 void leave_screen() {
   if (!station_loaded) return;
   screen_goto(23, 0);
@@ -34,4 +49,5 @@ void install_screen_seams() {
   runtime_seams.show_fatal_text = show_fatal_text;
   runtime_seams.leave_screen = leave_screen;
   runtime_seams.pool_discarded = reset_window_table;
+  runtime_seams.console_written = redraw_after_console_text;
 }

@@ -489,14 +489,16 @@ TEST_F(DeductionTables, DeleteAsksTheAuthorization) {
 }
 
 // A release of the deleted table's lock that fails is shown: the file service's report, then
-// message 11 naming the file; the table is deleted all the same and RTN brings the clerk
-// back to the key. (Each program counts its calls from its start: the table program's
+// message 11 naming the file; the table is deleted all the same, the report leaves the
+// screen once answered, and the clerk is back at the key. (Each program counts its calls from its start: the table program's
 // first unlocks are those of the delete, which gives the file's header back twice, then
 // the release.)
-TEST_F(DeductionTables, AFailedReleaseAfterADeleteIsShown) {
+class FailedRelease : public e2e::MaintenanceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FailedRelease, AfterADeleteIsShownAndTheScreenStaysWhole) {
   install();
   const std::string log = inst->root() + "/faults.log";
-  Operator op(*inst, 0, kProgram, {{"QPAY_FAULT", "unlock:3:EIO"}, {"QPAY_FAULT_LOG", log}});
+  Operator op(*inst, GetParam(), kProgram, {{"QPAY_FAULT", "unlock:3:EIO"}, {"QPAY_FAULT_LOG", log}});
   ASSERT_SCREEN(op.t, op.open(2, kBar));
   ASSERT_SCREEN(op.t, op.delete_with("4321", kKey));
   ASSERT_SCREEN(op.t, op.select("2", kDescription.row, "State Withholding Wkly"));
@@ -509,6 +511,8 @@ TEST_F(DeductionTables, AFailedReleaseAfterADeleteIsShown) {
   EXPECT_SCREEN(op.t, op.t.contains("Message Number:  0/ 11E:"));
   op.t.type(" ");
   ASSERT_SCREEN(op.t, op.t.wait_gone("Unexpected error on") && op.at(kKey));
+  // The report stood beside the screen, which is whole again.
+  EXPECT_SCREEN(op.t, op.t.wait_gone("Touch RTN:") && !op.t.contains("Unknown Error"));
   std::ifstream planned(log);
   std::string fired;
   std::getline(planned, fired);
@@ -519,6 +523,8 @@ TEST_F(DeductionTables, AFailedReleaseAfterADeleteIsShown) {
   ASSERT_SCREEN(op.t, op.select("1", kDescription.row, "Federal Withholding Wkly"));
   ASSERT_SCREEN(op.t, op.confirm("N", kKey));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stations, FailedRelease, ::testing::Values(0, 1), e2e::station_name);
 
 TEST_F(DeductionTables, EveryFieldHasHelp) {
   install(with_city_table);
