@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/show_message.h"
 #include "payroll/maintenance_frame.h"
@@ -78,17 +79,31 @@ int16_t lock_waiting(int32_t record, int16_t handle) {
   return result;
 }
 
-// The owner's first and last fields, written when they differ from what it holds.
-int16_t write_owner(const LineChain& chain, int32_t first, int32_t last) {
+// The owner's first and last fields as the file holds them, read into area 2 of the owner
+// file. Gives 0 or the read's failure.
+int16_t read_owner(const LineChain& chain, int32_t* first, int32_t* last) {
   int32_t owner = chain.owner;
-  int16_t result = record_op(PART_DATA, &owner, chain.owner_file, 'G');
+  const int16_t result = record_op(PART_DATA, &owner, chain.owner_file, 'G');
   if (result != 0) return result;
-  if (get_long(chain.fields.first, chain.owner_file) == first &&
-      get_long(chain.fields.last, chain.owner_file) == last)
-    return 0;
+  *first = get_long(chain.fields.first, chain.owner_file);
+  *last = get_long(chain.fields.last, chain.owner_file);
+  return 0;
+}
+
+// The owner's first and last fields, written when they differ from what it holds; *written
+// (when given) tells whether they were, *before what they held. Gives 0 or the failure.
+int16_t write_owner(const LineChain& chain, int32_t first, int32_t last, bool* written = nullptr,
+                    std::pair<int32_t, int32_t>* before = nullptr) {
+  int32_t held_first = 0, held_last = 0;
+  int16_t result = read_owner(chain, &held_first, &held_last);
+  if (result != 0 || (held_first == first && held_last == last)) return result;
+  if (before != nullptr) *before = {held_first, held_last};
   put_long(chain.fields.first, first, chain.owner_file);
   put_long(chain.fields.last, last, chain.owner_file);
-  return record_op(PART_DATA, &owner, chain.owner_file, 'P');
+  int32_t owner = chain.owner;
+  result = record_op(PART_DATA, &owner, chain.owner_file, 'P');
+  if (written != nullptr) *written = result == 0;
+  return result;
 }
 
 // Sets a link field of `line` (G, put, P), locked for the rewrite when `lock`. With
@@ -150,10 +165,18 @@ class ChainChange {
   }
   // The line added into its slot: undone by its delete.
   void added(int32_t line) { patches_.push_back({Patch::kAdded, line, 0, 0, false, {}}); }
-  // The chain's ends as chain.first and chain.last hold them, clearing the mark.
-  int16_t end() { return write_ends(chain_.last); }
+  // The chain's ends as chain.first and chain.last hold them, clearing the mark. When they
+  // cannot be written, chain.last holds the mark, so that the next change settles first.
+  int16_t end() {
+    const int16_t result = write_ends(chain_.last);
+    if (result != 0) keep_mark();
+    return result;
+  }
+  // The mark stays on file: chain.last holds it too.
+  void keep_mark() { chain_.last = mark_; }
   // Puts back what was written, in reverse order; the ends as they were, unmarked, last.
-  // The first write of the undoing that fails ends it: the mark stays for the next user.
+  // The first write of the undoing that fails ends it: the mark stays for the next user,
+  // and chain.last holds it, so that this station's next change settles the chain first.
   void undo() {
     int16_t result = 0;
     for (auto p = patches_.rbegin(); p != patches_.rend() && result == 0; ++p) {
@@ -169,9 +192,10 @@ class ChainChange {
         result = record_op(PART_DATA, &line, chain_.file, 'P');
       }
     }
+    const bool marked = result != 0 && mark_ != 0;
     patches_.clear();
     chain_.first = first_;
-    chain_.last = last_;
+    chain_.last = marked ? mark_ : last_;
   }
 
   static constexpr int32_t kMaxMarkedLine = (INT32_MAX - 1) / 2;
@@ -190,18 +214,12 @@ class ChainChange {
   };
   // The owner's first field from chain.first and its last field `last`.
   int16_t write_ends(int32_t last) {
-    int32_t owner = chain_.owner;
-    int16_t result = record_op(PART_DATA, &owner, chain_.owner_file, 'G');
-    if (result != 0) return result;
-    const int32_t first_before = get_long(chain_.fields.first, chain_.owner_file);
-    const int32_t last_before = get_long(chain_.fields.last, chain_.owner_file);
-    if (first_before == chain_.first && last_before == last) return 0;
-    put_long(chain_.fields.first, chain_.first, chain_.owner_file);
-    put_long(chain_.fields.last, last, chain_.owner_file);
-    result = record_op(PART_DATA, &owner, chain_.owner_file, 'P');
-    if (result == 0) {
-      Patch p{Patch::kEnds, 0, 0, last_before, false, {}};
-      p.field_first = first_before;
+    bool written = false;
+    std::pair<int32_t, int32_t> before;
+    const int16_t result = write_owner(chain_, chain_.first, last, &written, &before);
+    if (written) {
+      Patch p{Patch::kEnds, 0, 0, before.second, false, {}};
+      p.field_first = before.first;
       patches_.push_back(p);
     }
     return result;
@@ -366,12 +384,16 @@ int16_t chain_lines(const LineChain& chain, std::vector<int32_t>* lines) {
 
 int16_t settle_chain(LineChain& chain) {
   if (!is_chain_mark(chain.last) || chain.looking) return 0;
+  const platform::SignalDeferral deferral;
+  // The ends as the file holds them: a change of this station whose undoing failed may
+  // have left them other than it knows.
+  int16_t result = read_owner(chain, &chain.first, &chain.last);
+  if (result != 0 || !is_chain_mark(chain.last)) return result;
   const int64_t mark = -int64_t{chain.last};
   const auto marked = static_cast<int32_t>(mark / 2);
   const bool stays = mark % 2 != 0;
-  const platform::SignalDeferral deferral;
   std::vector<int32_t> lines;
-  int16_t result = chain_lines(chain, &lines);
+  result = chain_lines(chain, &lines);
   if (result != 0) return result;
   auto reached = [&lines](int32_t line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
   if (!reached(marked) && read_quietly(chain, marked) == 0) {
@@ -586,6 +608,8 @@ int16_t delete_chain(LineChain& chain) {
     chain.last = lines[n];
     if (n + 1 == lines.size() || rewrite(chain, lines[n], chain.next_field, 0, false, kAny, nullptr) == 0)
       change.end();
+    else
+      change.keep_mark();
     return result;
   }
   // Every line is gone; an end that cannot be written leaves the mark for the next user.

@@ -92,7 +92,9 @@ LineChain line_chain(int16_t line_file, const ChainFields& fields, int16_t owner
 // is deleted (an add or a delete cut short) or, for a line being moved, put back where its
 // own links place it; then each line's previous link and the owner's ends are written from
 // the forward walk, the last write clearing the mark. The chain's changes and
-// find_insertion_point settle first; a station that only looks does not settle. Gives 0
+// find_insertion_point settle first: a chain whose chain.last holds a mark, as read from the
+// owner or as this station's own change left it when its last write or its undoing failed;
+// the ends are read afresh from the owner. A station that only looks does not settle. Gives 0
 // (nothing to do, or settled, with chain.first and chain.last the ends); or the failure of a
 // read or a write, or 225, with the mark left for the next user.
 int16_t settle_chain(LineChain& chain);

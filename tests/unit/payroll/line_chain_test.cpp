@@ -594,8 +594,9 @@ TEST_F(LineChains, AChangeThatFailsLeavesTheChainAsItWas) {
 
 // A station stopped after any write of a change (every write from the nth on fails, the
 // undoing too): the next links still lead through live lines of the owner from its first
-// line, to the chain as it was or as it should be, and the next user's settling leaves the
-// chain whole, as it was or as it should be: no line in no chain, no link that disagrees.
+// line, to the chain as it was or as it should be, and the settling of the next change
+// (this station's own, on the chain it holds) leaves the chain whole, as it was or as it
+// should be: no line in no chain, no link that disagrees.
 TEST_F(LineChains, AStationStoppedInAChangeLeavesAChainTheNextUserSettles) {
   for (const ChainChangeCase& c : kChanges) {
     for (int nth = 1;; ++nth) {
@@ -610,7 +611,9 @@ TEST_F(LineChains, AStationStoppedInAChangeLeavesAChainTheNextUserSettles) {
       reset_faults();
       std::vector<int32_t> walked;
       ASSERT_EQ(chain_lines(chain(), &walked), 0);
-      const std::string found = forward(walked), settled = settled_contents();
+      // The station itself, going on with the chain it holds, settles it first.
+      const int16_t again = settle_chain(ch);
+      const std::string found = forward(walked), settled = again == 0 ? contents() : "settling failed";
       const bool moved_out = std::string(c.what) == "move" && found == "2//0 3//0 4//0";
       EXPECT_TRUE(found == kBeforeChange || found == c.after || moved_out) << found;
       EXPECT_TRUE(settled == kBeforeChange || settled == c.after) << settled;
