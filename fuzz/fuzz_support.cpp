@@ -17,6 +17,7 @@
 #include "core/station.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/signals.h"
 #include "platform/system.h"
 #include "records/dictionary.h"
 #include "records/message.h"
@@ -35,16 +36,29 @@ struct ProcessEnded {};
 
 int keys_in = -1;  // write end of the pipe that stands for the keyboard
 
-// The signal handlers of the fuzzer and the sanitizers, from before the run-time routed any:
-// a crash must reach them with its stack, and the fuzzer's timeout runs on SIGALRM. The
-// station start-up routes the fatal signals to the orderly end, and the orderly end gives
-// them their defaults, so both are undone around every input.
+// The signal handlers and mask of the fuzzer and the sanitizers, from before the first input.
+// The run-time leaves the dispositions alone here (leave_signals_to_host): the fuzzer's
+// threads must never run the station's orderly end. What else changes them (the printer's
+// pipe ignores SIGPIPE) is undone after every input, and the mask after every end, which
+// blocks the signals.
 struct sigaction fuzzer_signals[NSIG];
+sigset_t fuzzer_mask;
 void restore_fuzzer_signals() {
   for (int s = 1; s < NSIG; ++s) sigaction(s, &fuzzer_signals[s], nullptr);
+  sigprocmask(SIG_SETMASK, &fuzzer_mask, nullptr);
 }
 
-void end_hook(int) { throw ProcessEnded{}; }
+// The end path calls this with the signals blocked. An orderly end returns to the harness;
+// a second way out taken during the orderly end is a fault of the end itself, reported as a
+// crash so that the fuzzer keeps the input (the end path would leave by _exit, unseen).
+void end_hook(int status, bool again) {
+  restore_fuzzer_signals();
+  if (again) {
+    std::fprintf(stderr, "fuzz: the process was ended again (status %d) during its orderly end\n", status);
+    std::abort();
+  }
+  throw ProcessEnded{};
+}
 
 // The screen layer's console during one input: keys from the script, output discarded.
 constexpr int kTailKeys = 400;
@@ -104,8 +118,10 @@ std::string make_dir() {
   // fuzzer's log, where the sanitizers report on the standard error.
   std::cerr.rdbuf(nullptr);
   install_shell_seams();
+  platform::leave_signals_to_host();
   platform::set_exit_hook(end_hook);
   for (int s = 1; s < NSIG; ++s) sigaction(s, nullptr, &fuzzer_signals[s]);
+  sigprocmask(SIG_SETMASK, nullptr, &fuzzer_mask);
   return dir;
 }
 
@@ -153,7 +169,6 @@ void write_fuzz_file(const char* name, const uint8_t* data, size_t size) {
 void run_guarded(void (*body)()) {
   fuzz_dir();
   station_number();   // again after an orderly end, which forgets the station
-  restore_fuzzer_signals();
   // Every message before the station is loaded waits for a key: enough for thousands.
   char returns[4096];
   std::memset(returns, '\r', sizeof returns);

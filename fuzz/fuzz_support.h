@@ -34,5 +34,7 @@ FuzzParts split_input(const uint8_t* data, size_t size);
 
 // Runs `body` with the run-time's per-program state reset before and after; a fatal end
 // (a fatal message, out of memory, a program end, the end of the keys) returns here
-// instead of ending the process. Keys not set since the last run are none.
+// instead of ending the process, with the fuzzer's signal handlers and mask back. A second
+// way out taken during that end aborts, a crash with its input kept. Keys not set since the
+// last run are none.
 void run_guarded(void (*body)());

@@ -13,17 +13,25 @@ namespace {
 struct EndState {
   bool ending = false;
   void (*handler)(int signal_number) = nullptr;
-  void (*hook)(int status) = nullptr;
+  void (*hook)(int status, bool again) = nullptr;
 };
 EndState end_state;
 
+// The fault signals are left unblocked: the system delivers them even when blocked, by
+// ending the process without its handler, so that a fault inside the end would otherwise
+// leave the terminal raw and nothing to tell what happened.
+void block_signals() {
+  sigset_t held;
+  sigfillset(&held);
+  for (int fault : {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS}) sigdelset(&held, fault);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
 [[noreturn]] void end(int status, int signal_number) {
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
+  block_signals();
   if (end_state.ending) {
     console_restore();
+    if (end_state.hook != nullptr) end_state.hook(status, true);
     _exit(status);
   }
   end_state.ending = true;
@@ -32,9 +40,7 @@ EndState end_state;
   console_restore();
   if (end_state.hook != nullptr) {
     end_state.ending = false;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    end_state.hook(status);
-    sigprocmask(SIG_BLOCK, &all, nullptr);
+    end_state.hook(status, false);
     end_state.ending = true;
   }
   std::exit(status);
@@ -48,6 +54,6 @@ void exit_after_signal(int signal_number) { end(255, signal_number); }
 
 void set_end_handler(void (*handler)(int signal_number)) { end_state.handler = handler; }
 
-void set_exit_hook(void (*hook)(int status)) { end_state.hook = hook; }
+void set_exit_hook(void (*hook)(int status, bool again)) { end_state.hook = hook; }
 
 }  // namespace platform

@@ -14,6 +14,7 @@ constexpr int kIgnoredSignals[] = {SIGINT, SIGCONT, SIGTSTP, SIGPIPE};
 
 struct Routing {
   SignalHandler handler = nullptr;
+  bool left_to_host = false;           // the dispositions are not ours to change
   volatile sig_atomic_t depth = 0;     // open deferrals
   volatile sig_atomic_t deferred = 0;  // the first signal noted inside them, 0 = none
 };
@@ -47,17 +48,21 @@ void on_fault_signal(int signal_number) { routing.handler(signal_number); }
 
 void route_signals(SignalHandler handler) {
   routing.handler = handler;
+  if (routing.left_to_host) return;
   for (int signal_number : kFaultSignals) set_disposition(signal_number, on_fault_signal);
   for (int signal_number : kAsyncSignals) set_disposition(signal_number, on_async_signal);
   for (int signal_number : kIgnoredSignals) set_disposition(signal_number, SIG_IGN);
 }
 
 void reset_signals() {
+  if (routing.left_to_host) return;
   for (int signal_number : kFaultSignals) set_disposition(signal_number, SIG_DFL);
   for (int signal_number : kAsyncSignals) set_disposition(signal_number, SIG_DFL);
   for (int signal_number : kIgnoredSignals)
     if (signal_number != SIGPIPE) set_disposition(signal_number, SIG_DFL);
 }
+
+void leave_signals_to_host() { routing.left_to_host = true; }
 
 SignalDeferral::SignalDeferral() { routing.depth = routing.depth + 1; }
 

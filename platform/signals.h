@@ -20,6 +20,11 @@ void route_signals(SignalHandler handler);
 // Gives every routed or ignored signal its default back, except PIPE and XFSZ, which stay
 // ignored so that a dead printer pipe and a file grown to its limit remain failed writes.
 void reset_signals();
+// From now on route_signals and reset_signals leave every disposition as it is, for a fuzz
+// target: its fuzzer keeps its own handlers (a crash must reach them with its stack, its
+// timeout check runs on SIGALRM) and runs threads of its own, and a signal taken by one of
+// those threads would run the station's orderly end beside the input, closing its files.
+void leave_signals_to_host();
 
 // A scope within which the asynchronous fatal signals wait (see above). Deferrals nest.
 class SignalDeferral {

@@ -39,19 +39,25 @@ int exec_program(const char* path, char* const argv[]);
 
 // The one way a process ends, whichever way out it takes (the end of a program or of the
 // tool, a fatal error, a caught signal, the end of the terminal's input). It blocks every
-// signal, so nothing interrupts the end and a signal arriving meanwhile (a terminal closing
-// during the end) stays pending for good; runs the end handler; writes out and restores the
-// console; and exits with the status. A second way out taken during the end (a fault inside
-// the end handler) restores the console and exits at once with its own status.
+// signal but the fault signals (which the system would deliver all the same, by ending the
+// process without a handler), so nothing interrupts the end and a signal arriving meanwhile
+// (a terminal closing during the end) stays pending for good; runs the end handler; writes
+// out and restores the console; and exits with the status. A second way out taken during
+// the end (a fault inside the end handler) restores the console and exits at once with its
+// own status.
 [[noreturn]] void exit_process(int status);
 // The same after a caught signal: the end handler receives its number, the status is 255.
 [[noreturn]] void exit_after_signal(int signal_number);
 // The orderly end of the layer that owns the process's files, locks and printer, run by the
 // end path with the caught signal's number (0 for none). Null (the default) means none.
 void set_end_handler(void (*handler)(int signal_number));
-// A hook run by the end path just before the process would end, with the signals unblocked
-// again; a fuzz target throws from it to stay alive. Null (the default) means none.
-void set_exit_hook(void (*hook)(int status));
+// A hook run by the end path just before the process would end, with the signals still
+// blocked, so that a signal held back during the end meets what the hook puts back rather
+// than what the end left: again is false after the end handler has run, true for a second
+// way out taken during the end (which would leave by _exit, unseen). A fuzz target puts back
+// its own signal handlers and mask there and throws from it to stay alive, or stops with a
+// crash report for a second way out. Null (the default) means none.
+void set_exit_hook(void (*hook)(int status, bool again));
 
 // Files and directories the process creates from now on are open to its group and closed to
 // everyone else (umask 007): the clerks of an installation share its files through one

@@ -96,6 +96,60 @@ TEST(EndPath, ASecondWayOutDuringTheEndExitsAtOnce) {
   EXPECT_EQ(ending.notes, "end ");
 }
 
+TEST(EndPath, TheExitHookRunsWithTheSignalsStillBlocked) {
+  // A fuzz target's hook puts back its own handlers first: a signal that came during the end,
+  // after the end handler gave the signals their defaults, must wait for them (the fuzzer's
+  // alarm ended the fuzzer without a word). A second way out reaches the hook as such.
+  const Ending ending = run_child([] {
+    set_end_handler([](int) {
+      signal(SIGALRM, SIG_DFL);
+      kill(getpid(), SIGALRM);
+      note("end ");
+    });
+    set_exit_hook([](int status, bool again) {
+      sigset_t pending;
+      sigpending(&pending);
+      if (sigismember(&pending, SIGALRM)) note("held ");
+      signal(SIGALRM, [](int) { note("caught "); });
+      sigset_t alarm;
+      sigemptyset(&alarm);
+      sigaddset(&alarm, SIGALRM);
+      sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+      if (!again) {
+        set_end_handler([](int) { exit_process(4); });
+        exit_process(status + 1);
+      }
+      note("again");
+      _exit(status);
+    });
+    exit_process(2);
+  });
+  EXPECT_EQ(ending.status, 4);
+  EXPECT_EQ(ending.notes, "end held caught again");
+}
+
+TEST(EndPath, SignalsLeftToTheHostKeepItsHandlersThroughTheRoutingAndTheEnd) {
+  // A fuzz target's fuzzer takes its alarm on any of its threads: the station's handler must
+  // never be the one that runs it.
+  const Ending ending = run_child([] {
+    leave_signals_to_host();
+    signal(SIGALRM, [](int) { note("host "); });
+    route_signals([](int) { note("station "); });
+    raise(SIGALRM);
+    set_end_handler([](int) { reset_signals(); });
+    set_exit_hook([](int, bool) {
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      raise(SIGALRM);
+      _exit(6);
+    });
+    exit_process(0);
+  });
+  EXPECT_EQ(ending.status, 6);
+  EXPECT_EQ(ending.notes, "host host ");
+}
+
 TEST(EndPath, HangupAndTerminateWaitForTheDeferredWorkAndFaultsDoNot) {
   struct Case {
     int first, second;
