@@ -9,9 +9,11 @@
 #                                      fuzzes each target (all, or the ones named) for SECONDS,
 #                                      JOBS targets at once (default 2), from a scratch copy of
 #                                      its corpus; prints one line of figures per target (CPU
-#                                      seconds, executions, corpus files and bytes, crashes)
-#                                      and keeps what it found in BIN/../fuzz-findings/NAME/:
-#                                      the new corpus and every crashing input
+#                                      seconds, executions, corpus files and bytes, crashes,
+#                                      runs lost: ended by a signal or a failing status with no
+#                                      crash input kept) and keeps what it found in
+#                                      BIN/../fuzz-findings/NAME/: the new corpus and every
+#                                      crashing input; fails when any input crashed or run was lost
 #   run.sh merge BIN NAME DIR...       minimises the corpus of NAME together with the inputs
 #                                      in DIR... back into fuzz/corpus/NAME
 mode=$1; bin=$(cd "$2" && pwd) || exit 1; shift 2
@@ -58,26 +60,37 @@ max_len() {
 }
 
 # One target for SECONDS from a scratch corpus; prints its line of figures. A crash ends a
-# libFuzzer run (keeping its input), so runs follow each other until the time is spent.
+# libFuzzer run (keeping its input), so runs follow each other until the time is spent. A
+# run that ended by a signal or with a failing status but left no crash input behind (the
+# process ended by a path the fuzzer does not see) is noted in the log and counted as lost.
 fuzz_one() {
   target=$1; seconds=$2; name=$(basename "$target")
   out="$findings/$name"; rm -rf "$out"; mkdir -p "$out/corpus" "$out/crashes"
   for file in $(inputs "$name"); do cp "$file" "$out/corpus/"; done
-  cpu=0; spent=0
+  cpu=0; spent=0; lost=0
   while [ "$spent" -lt "$seconds" ]; do
     began=$(date +%s)
+    before=$(find "$out/crashes" -type f | wc -l)
     (cd "$out" && /usr/bin/time -o "$out/time" -f "%U %S" "$target" \
        -max_total_time=$((seconds - spent)) -max_len="$(max_len "$name")" -timeout=10 \
        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/crashes/" "$out/corpus" \
        >>"$out/log" 2>&1)
-    cpu=$(awk -v before="$cpu" '{printf "%.0f", before + $1 + $2}' "$out/time")
+    # time writes "Command terminated by signal N" or "Command exited with non-zero status
+    # N" before its figures when the run did not end well.
+    ended=$(grep '^Command' "$out/time")
+    if [ -n "$ended" ] && [ "$(find "$out/crashes" -type f | wc -l)" -eq "$before" ]; then
+      echo "fuzz: $name run lost: $ended, no crash input kept" >>"$out/log"
+      lost=$((lost + 1))
+    fi
+    cpu=$(awk -v before="$cpu" '/^[0-9]/{printf "%.0f", before + $1 + $2}' "$out/time")
     spent=$((spent + $(date +%s) - began))
   done
   runs=$(awk '/stat::number_of_executed_units/{n += $2} END{print n + 0}' "$out/log")
   files=$(find "$out/corpus" -type f | wc -l)
   bytes=$(cat "$out/corpus"/* 2>/dev/null | wc -c)
   crashes=$(find "$out/crashes" -type f | wc -l)
-  echo "fuzz: $name cpu ${cpu}s executions $runs corpus $files files $bytes bytes crashes $crashes"
+  echo "fuzz: $name cpu ${cpu}s executions $runs corpus $files files $bytes bytes crashes $crashes lost runs $lost"
+  [ "$lost" -eq 0 ] || touch "$out/lost"
 }
 
 fuzz() {
@@ -91,6 +104,7 @@ fuzz() {
   done
   wait
   [ -z "$(find "$findings" -path '*/crashes/*' -type f 2>/dev/null)" ] || status=1
+  [ -z "$(find "$findings" -name lost 2>/dev/null)" ] || status=1
   return $status
 }
 
