@@ -2,8 +2,10 @@
 #include "tests/support/records_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
+#include "platform/dos_file.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
 #include "records/index_file.h"
@@ -42,17 +44,30 @@ void append_blocks(std::vector<Record>& out, uint8_t file, uint8_t part,
   }
 }
 
+// A fixture that cannot be written is no test: says why (the service's result, the errno
+// and DOS error behind it, the handles open) and stops with a crash report.
+[[noreturn]] void fixture_failed(const char* call, const std::string& path, int16_t result) {
+  std::fprintf(stderr, "records fixture: %s %s gave %d (errno %d, DOS error %d); handles open:",
+               call, path.c_str(), result, platform::last_errno(), platform::last_dos_error());
+  for (int16_t h = 0; h < platform::kHandleCount; ++h)
+    if (platform::dos_handle_open(h)) std::fprintf(stderr, " %d (fd %d)", h, platform::dos_host_fd(h));
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
 void write_through_services(const std::string& path, const std::vector<Record>& records,
                             int record_length) {
   std::string name = path;
   int16_t handle = -1;
-  if (fs_create(name.data(), 1, &handle) != FS_OK) std::abort();
+  if (const int16_t result = fs_create(name.data(), 1, &handle); result != FS_OK)
+    fixture_failed("creating", path, result);
   for (size_t n = 0; n < records.size(); ++n) {
     Record r = records[n];
     r.resize(static_cast<size_t>(record_length), 0);
-    if (fs_write(r.data(), static_cast<int32_t>(n), static_cast<int16_t>(record_length),
-                 handle) != FS_OK) {
-      std::abort();
+    if (const int16_t result = fs_write(r.data(), static_cast<int32_t>(n),
+                                        static_cast<int16_t>(record_length), handle);
+        result != FS_OK) {
+      fixture_failed("writing", path, result);
     }
   }
   fs_close(handle);
