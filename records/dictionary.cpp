@@ -11,6 +11,7 @@
 //  (4) A failed optional file leaves no pool block behind for the entries not opened.
 #include "records/dictionary.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "core/numbers.h"
 #include "core/process.h"
 #include "core/show_message.h"
+#include "platform/dos_file.h"
 #include "platform/system.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
@@ -113,6 +115,7 @@ class ListOpening {
   WorkSlot* work_ = nullptr;
   int16_t dictionary_ = -1;
   RecordHeader header_ = {};
+  int32_t last_record_ = 0;   // the header's last record, or the file's when it holds fewer
   int32_t range_start_ = 1;
   int32_t file_record_number_ = 0;
   uint8_t file_record_[kDictionaryRecordLength] = {};
@@ -136,6 +139,10 @@ int16_t ListOpening::run() {
   fs_declare_unlocked(dictionary_);
   result = read_header(&header_, dictionary_);
   if (result != FS_OK) return fail(FAIL_DICTIONARY, -1, result);
+  // The records the file holds bound the field counts its file records claim.
+  const int64_t size = platform::dos_seek(dictionary_, 0, 2);
+  const int64_t held = size < kDictionaryRecordLength ? 0 : size / kDictionaryRecordLength - 1;
+  last_record_ = static_cast<int32_t>(std::min<int64_t>(header_.last_used, held));
 
   for (int i = 0; i < count_; ++i) {
     result = prepare(i);
@@ -205,12 +212,17 @@ int16_t ListOpening::prepare(int index) {
   std::memcpy(file.key_table, file_record_ + DICT_KEY_TABLE, sizeof file.key_table);
   slot.path_index = file_record_[DICT_PATH_INDEX];
   if (length == 0 || length > INT16_MAX) return fail(FAIL_READ, index, DICT_BAD_RECORD);
+  // The field blocks follow the file record, 23 entries to a record: a count beyond what
+  // the records after it can hold describes no file, and a record buffer larger than the
+  // whole pool could never be had.
+  if (fields > int64_t{last_record_ - file_record_number_} * kDictionaryBlockEntries)
+    return fail(FAIL_READ, index, DICT_BAD_RECORD);
 
   file.descriptors = aligned_table<FieldDescriptor>(fields + 1, &file.descriptor_block);
   if (file.descriptors == nullptr) return fail(FAIL_READ, index, DICT_BAD_RECORD);
   if (file.kind == 'M') {
     const uint32_t bytes = uint32_t{length} + saved_size;
-    if (bytes > UINT16_MAX) return fail(FAIL_READ, index, DICT_BAD_RECORD);
+    if (bytes >= kPoolSize) return fail(FAIL_READ, index, DICT_BAD_RECORD);
     file.buffer = static_cast<uint8_t*>(pool_alloc_or_die(static_cast<uint16_t>(bytes), kPoolSite));
     std::memset(file.buffer, 0, bytes);
   }

@@ -1,13 +1,17 @@
 // Opening file lists through the dictionary, its failures, and field access by number.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits.h>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
 #include "records/pool.h"
@@ -18,6 +22,21 @@ namespace {
 
 class DictionaryTest : public RecordsTest {
  protected:
+  // A process end (out of memory for a damaged dictionary) fails the test instead of ending
+  // the test program with status 0, as a program's fatal end does.
+  void SetUp() override {
+    RecordsTest::SetUp();
+    platform::set_exit_hook([](int status, bool) {
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      throw std::runtime_error("the process was ended with status " + std::to_string(status));
+    });
+  }
+  void TearDown() override {
+    platform::set_exit_hook(nullptr);
+    RecordsTest::TearDown();
+  }
   void write_fixture() { write_keyed_fixture(dir.path(), 4, 8); }
   void open_keyed() {
     write_fixture();
@@ -282,6 +301,17 @@ TEST_F(DictionaryTest, OptionalFailuresByKind) {
       {"field count beyond any pool", {-1},
        [](std::vector<Record>& r) { put_be16(r[0].data() + DICT_FIELD_COUNT, 0xFFFF); }, nullptr,
        3, DICT_BAD_RECORD, "QPAY01FR.DAT"},
+      // A table of 2,600 descriptors would take the whole pool: out of memory, the process
+      // ended, for what is a damaged dictionary.
+      {"field count beyond the blocks the dictionary holds", {-1},
+       [](std::vector<Record>& r) { put_be16(r[0].data() + DICT_FIELD_COUNT, 2600); }, nullptr,
+       3, DICT_BAD_RECORD, "QPAY01FR.DAT"},
+      {"record buffer larger than the pool", {-1},
+       [](std::vector<Record>& r) {
+         put_be16(r[0].data() + DICT_RECORD_LENGTH, 32767);
+         put_be16(r[0].data() + DICT_SAVED_SIZE, 32000);
+       },
+       nullptr, 3, DICT_BAD_RECORD, "QPAY01FR.DAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
