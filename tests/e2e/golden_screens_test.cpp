@@ -131,42 +131,6 @@ struct Station {
 const Station kStations[] = {{0, "pc", "station 0, the PC console"},
                              {1, "ansi", "station 1, the ANSI terminal"}};
 
-struct NamedKey {
-  const char* name;
-  Key key;
-};
-const NamedKey kKeys[] = {
-    {"Return", Key::Return}, {"Tab", Key::Tab},     {"Esc", Key::Esc},     {"Up", Key::Up},
-    {"Down", Key::Down},     {"Left", Key::Left},   {"Right", Key::Right}, {"F1", Key::F1},
-    {"F2", Key::F2},         {"F3", Key::F3},       {"F4", Key::F4},       {"F5", Key::F5},
-    {"F6", Key::F6},         {"F7", Key::F7},       {"F8", Key::F8},       {"F9", Key::F9},
-    {"F10", Key::F10},       {"Ins", Key::Ins},     {"Del", Key::Del},     {"Home", Key::Home},
-    {"End", Key::End},       {"PgUp", Key::PgUp},   {"PgDn", Key::PgDn},
-    {"Backspace", Key::Backspace}, {"CtrlC", Key::CtrlC}, {"CtrlZ", Key::CtrlZ},
-};
-
-// Types the keys of a step; false for a key name that is not one.
-bool press(Terminal& t, const std::string& keys) {
-  for (size_t at = 0; at < keys.size(); ++at) {
-    if (keys[at] != '{') {
-      t.type(std::string(1, keys[at]));
-      continue;
-    }
-    const size_t end = keys.find('}', at);
-    if (end == std::string::npos) return false;
-    const std::string name = keys.substr(at + 1, end - at - 1);
-    bool known = false;
-    for (const NamedKey& k : kKeys) {
-      if (name != k.name) continue;
-      t.key(k.key);
-      known = true;
-    }
-    if (!known) return false;
-    at = end;
-  }
-  return true;
-}
-
 // How the test names print the parameters.
 void PrintTo(const GoldenScreen& s, std::ostream* out) { *out << s.name; }
 void PrintTo(const Station& s, std::ostream* out) { *out << s.suffix; }
@@ -183,7 +147,7 @@ void check_screen(const GoldenScreen& s, const Station& station) {
   env["QPAY_TODAY"] = kToday;
   Terminal t(e2e::bin(s.program), env, install.user_dir() + "/");
   for (const Step& step : s.steps) {
-    ASSERT_TRUE(press(t, step.keys)) << "a key name in braces is not one: " << step.keys;
+    ASSERT_TRUE(t.press(step.keys)) << "a key name in braces is not one: " << step.keys;
     ASSERT_SCREEN(t, t.wait_for(step.shown));
     ASSERT_SCREEN(t, t.settle());
   }

@@ -92,6 +92,20 @@ VTermKey vterm_key(Key key) {
   }
 }
 
+struct NamedKey {
+  const char* name;
+  Key key;
+};
+constexpr NamedKey kKeyNames[] = {
+    {"Return", Key::Return}, {"Tab", Key::Tab},     {"Esc", Key::Esc},     {"Up", Key::Up},
+    {"Down", Key::Down},     {"Left", Key::Left},   {"Right", Key::Right}, {"F1", Key::F1},
+    {"F2", Key::F2},         {"F3", Key::F3},       {"F4", Key::F4},       {"F5", Key::F5},
+    {"F6", Key::F6},         {"F7", Key::F7},       {"F8", Key::F8},       {"F9", Key::F9},
+    {"F10", Key::F10},       {"Ins", Key::Ins},     {"Del", Key::Del},     {"Home", Key::Home},
+    {"End", Key::End},       {"PgUp", Key::PgUp},   {"PgDn", Key::PgDn},
+    {"Backspace", Key::Backspace}, {"CtrlC", Key::CtrlC}, {"CtrlZ", Key::CtrlZ},
+};
+
 }  // namespace
 
 std::string bin(const std::string& name) {
@@ -191,6 +205,25 @@ void Terminal::send(const std::string& bytes) {
 }
 
 void Terminal::type(const std::string& text) { send(text); }
+
+bool Terminal::press(const std::string& keys) {
+  for (size_t at = 0; at < keys.size(); ++at) {
+    if (keys[at] != '{') {
+      type(std::string(1, keys[at]));
+      continue;
+    }
+    const size_t end = keys.find('}', at);
+    if (end == std::string::npos) return false;
+    const std::string name = keys.substr(at + 1, end - at - 1);
+    const NamedKey* named = nullptr;
+    for (const NamedKey& k : kKeyNames)
+      if (name == k.name) named = &k;
+    if (named == nullptr) return false;
+    key(named->key);
+    at = end;
+  }
+  return true;
+}
 
 void Terminal::hang_up() {
   if (master_ >= 0) close(master_);

@@ -79,6 +79,9 @@ class Terminal {
   void type(const std::string& text);            // plain bytes, as typed
   void key(Key key, int times = 1);
   void send(const std::string& bytes);           // raw bytes unchanged
+  // Types `keys`: the names of Key in braces ("{Return}", "{F1}", "{CtrlZ}"), any other
+  // character as typed. Gives false, having typed what came before, at a name that is none.
+  bool press(const std::string& keys);
   // The terminal's window changes size, as when the operator drags its edge: the program
   // gets SIGWINCH.
   void resize(int rows, int cols);

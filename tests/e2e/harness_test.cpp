@@ -53,6 +53,17 @@ TEST(Harness, SendsKeysInXtermForm) {
   }
 }
 
+TEST(Harness, PressesKeyNamesInBracesAndTypesTheRest) {
+  Terminal t = shell("stty raw -echo; echo READY; dd bs=6 count=1 iflag=fullblock 2>/dev/null | od -An -tx1");
+  ASSERT_SCREEN(t, t.wait_for("READY"));
+  EXPECT_TRUE(t.press("a{Up}{Return}b"));
+  ASSERT_EQ(t.wait_exit(), 0) << t.dump();
+  const std::string got = t.row_trimmed(1);
+  EXPECT_SCREEN(t, got.substr(got.find_first_not_of(' ')) == "61 1b 5b 41 0d 62");
+  // A name that is none, or a brace left open, types nothing of itself.
+  for (const char* wrong : {"{Enter}", "{F1"}) EXPECT_FALSE(t.press(wrong)) << wrong;
+}
+
 TEST(Harness, WaitingIsBounded) {
   Terminal t = shell("sleep 5");
   auto start = Terminal::Clock::now();
