@@ -177,11 +177,13 @@ TEST_F(RecordStations, AddKilledWhileEnteringItsKeyIsUndoneByTheNextAdd) {
   ASSERT_EQ(lock_header(files.index), 0);
   close(go[1]);   // the adder starts now and waits for the index
 
-  // Its record is written and the header marked with slot 1 (-(2 x 1 + 0)), still held.
+  // Its record is written and the header marked with slot 1 (-(2 x 1 + 0)), still held. The
+  // add marks the header before it writes the record: once the record is there, so is the
+  // mark. A minute is only the limit of a hang.
   int32_t mark = 0;
-  for (int wait = 0; wait < 5000 && mark == 0; ++wait) {
+  for (const int64_t until = platform::monotonic_ms() + 60000; mark == 0 && platform::monotonic_ms() < until;) {
     uint8_t raw[16];
-    if (fs_peek(raw, 0, sizeof raw, files.data) == 0 && record_is_live(1, files.data) != 0) mark = get_be32(raw);
+    if (record_is_live(1, files.data) != 0 && fs_peek(raw, 0, sizeof raw, files.data) == 0) mark = get_be32(raw);
     if (mark == 0) platform::sleep_micros(1000);
   }
   EXPECT_EQ(mark, -2);

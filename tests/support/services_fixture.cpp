@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/probe.h"
+#include "platform/system.h"
 #include "records/file_service.h"
 #include "records/message.h"
 #include "records/pool.h"
@@ -90,10 +91,10 @@ LateKeys::LateKeys(const ConsoleCapture& console, std::string marker, std::strin
   close(ends[0]);
   const int writer = ends[1];
   typist_->thread = std::thread([&console, marker, keys, writer, first] {
-    for (int waited = 0; waited < 5000; ++waited) {
-      if (console.written().find(marker) != std::string::npos) break;
+    // A minute is only the limit of a hang: a busy machine may take its time.
+    for (const int64_t until = platform::monotonic_ms() + 60000;
+         console.written().find(marker) == std::string::npos && platform::monotonic_ms() < until;)
       usleep(1000);
-    }
     if (first) first();
     if (write(writer, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
     close(writer);

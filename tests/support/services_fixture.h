@@ -36,8 +36,8 @@ class ConsoleCapture {
 void feed_keys(const std::string& keys);
 
 // Keys typed once the console shows `marker`: for dialogs that discard the keys typed
-// ahead before they wait. Standard input becomes a pipe; the keys follow the marker (or
-// five seconds), after `first` has run (a look at what the waiting process holds); the
+// ahead before they wait. Standard input becomes a pipe; the keys follow the marker (or a
+// minute, the limit of a hang), after `first` has run (a look at what the waiting process holds); the
 // destructor waits for the typist.
 class LateKeys {
  public:

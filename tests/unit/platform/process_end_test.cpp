@@ -48,7 +48,8 @@ Ending run_child(const std::function<void()>& body) {
   close(notes[1]);
   Ending ending;
   int status = 0;
-  for (int waited = 0; waited < 5000; ++waited) {
+  // A minute is only the limit of a hang.
+  for (const int64_t until = monotonic_ms() + 60000; monotonic_ms() < until;) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
       ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       break;

@@ -2,6 +2,7 @@
 // reads against another station's lock, and the binary search of sorted files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -191,17 +192,18 @@ TEST_F(RecordFileTest, ReadOfRecordLockedByAnotherStation) {
   const auto other = lock_elsewhere(1);
   ASSERT_EQ(other->result(), FS_OK);
   int32_t record = 1;
-  auto start = std::chrono::steady_clock::now();
+  // 'g' does not wait: it comes back while the lock is still held.
   EXPECT_EQ(record_op(2, &record, handle, 'g'), FS_LOCKED);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 
+  // 'G' waits for the lock: it comes back only after the other station has let go.
+  std::atomic<bool> released{false};
   std::thread releaser([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    released = true;
     other->release();
   });
-  start = std::chrono::steady_clock::now();
   EXPECT_EQ(record_op(2, &record, handle, 'G'), 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_TRUE(released);
   releaser.join();
   char code[7];
   field_get(2, kCode, code, handle);

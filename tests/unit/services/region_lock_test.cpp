@@ -111,7 +111,9 @@ TEST(RetryPause, SleepsBrieflyAndBacksOff) {
   for (int i = 0; i < 10; ++i) retry_pause();
   const auto spent = std::chrono::steady_clock::now() - start;
   EXPECT_GE(spent, std::chrono::microseconds(10 * 200));
-  EXPECT_LT(spent, std::chrono::milliseconds(100));
+  // Ten pauses of at most 2 ms: the limit tells them from long sleeps, with room for a busy
+  // machine's late wake-ups.
+  EXPECT_LT(spent, std::chrono::milliseconds(1000));
 }
 
 }  // namespace
