@@ -40,7 +40,7 @@ struct ConsoleState {
 };
 ConsoleState console;
 
-constexpr int kLeaveLength = 24;
+constexpr int kLeaveLength = 48;
 
 struct RawMode {
   bool active = false;

@@ -16,9 +16,9 @@ void console_raw_enter();
 // handler): after the PC display, normal colours and a visible cursor; with the terminal
 // driver, the leave sequence; then the saved modes. Nothing happens when raw mode is not on.
 void console_restore();
-// The bytes (at most 24) that give a terminal station normal attributes again, written by
-// console_restore; the station's own normal attribute sequence, set when its driver is
-// chosen. Empty: none.
+// The bytes (at most 48) that give a terminal station's terminal back as it found it,
+// written by console_restore: the station's normal attribute sequence and the undoing of
+// the keypad modes its clear sequence set, set when its driver is chosen. Empty: none.
 void console_set_leave_sequence(const char* bytes, int length);
 // True while the terminal is in raw mode.
 bool console_raw_active();

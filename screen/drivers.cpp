@@ -94,12 +94,35 @@ void redraw_terminal_screen() {
   screen_repaint_from_shadows();
 }
 
-// The terminal is left as its station's normal attribute sets it, and redrawn after a
-// change of its window's size.
+// A station's sequence as text, up to its terminator.
+std::string station_sequence(int offset) {
+  const char* bytes = reinterpret_cast<const char*>(station_record + offset);
+  return std::string(bytes, strnlen(bytes, kSequenceLength));
+}
+
+// What gives the terminal its cursor keys and keypad back after `clear` switched them to
+// their application forms (as a station generated from terminfo does with smkx): the
+// reset of each of the two modes whose last switch in `clear` sets it.
+std::string keypad_reset(const std::string& clear) {
+  struct Mode {
+    const char* set;
+    const char* reset;
+  };
+  static const Mode kModes[] = {{"\x1b[?1h", "\x1b[?1l"}, {"\x1b=", "\x1b>"}};
+  std::string out;
+  for (const Mode& m : kModes) {
+    const size_t set = clear.rfind(m.set);
+    const size_t reset = clear.rfind(m.reset);
+    if (set != std::string::npos && (reset == std::string::npos || reset < set)) out += m.reset;
+  }
+  return out;
+}
+
+// The terminal is left as its station's normal attribute sets it, with the keypad modes
+// its clear sequence switched undone, and redrawn after a change of its window's size.
 void watch_terminal() {
-  const uint8_t* normal = station_record + ST_ATTR;
-  platform::console_set_leave_sequence(reinterpret_cast<const char*>(normal),
-                                       static_cast<int>(strnlen(reinterpret_cast<const char*>(normal), kSequenceLength)));
+  const std::string leave = station_sequence(ST_ATTR) + keypad_reset(station_sequence(ST_CLEAR));
+  platform::console_set_leave_sequence(leave.data(), static_cast<int>(leave.size()));
   platform::console_on_window_change(redraw_terminal_screen);
 }
 

@@ -1,5 +1,6 @@
 // A station generated from terminfo drives the terminal driver: the module menu drawn with
-// the terminal's own cursor addressing, attributes and keys.
+// the terminal's own cursor addressing, attributes and keys, and the terminal given back
+// with its keys as they were.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,13 +12,22 @@ namespace {
 
 using e2e::Key;
 
-TEST(TerminfoStation, Xterm256colorDrivesTheModuleMenu) {
+// Station 2 of a demo installation, generated from the terminfo of xterm-256color, on such a
+// terminal.
+class TerminfoStation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(inst.ready()) << inst.error();
+    std::string out;
+    ASSERT_EQ(inst.admin({"station", "2", "--terminfo", "xterm-256color", "--dir", inst.root()}, &out), 0) << out;
+    env = inst.station(2);
+    env["TERM"] = "xterm-256color";
+  }
   e2e::Installation inst;
-  ASSERT_TRUE(inst.ready()) << inst.error();
-  std::string out;
-  ASSERT_EQ(inst.admin({"station", "2", "--terminfo", "xterm-256color", "--dir", inst.root()}, &out), 0) << out;
-  e2e::Env env = inst.station(2);
-  env["TERM"] = "xterm-256color";
+  e2e::Env env;
+};
+
+TEST_F(TerminfoStation, Xterm256colorDrivesTheModuleMenu) {
   e2e::Terminal t(e2e::bin("QPAY0002"), env, inst.user_dir());
   ASSERT_SCREEN(t, t.wait_for_row(22, "Select- Quit,Help,Date,New,#:"));
 
@@ -45,6 +55,24 @@ TEST(TerminfoStation, Xterm256colorDrivesTheModuleMenu) {
   t.type("Q");
   t.key(Key::Return);
   EXPECT_SCREEN(t, t.wait_for("Exit to the operating system"));
+}
+
+// The station switches the terminal's cursor keys to their application form (smkx) to read
+// what its table holds; the terminal is given back with them in their normal form, as the
+// shell expects them.
+TEST_F(TerminfoStation, TheCursorKeysAreGivenBackInTheirNormalForm) {
+  const std::string script = e2e::bin("QPAY0002") +
+                             "; stty raw -echo; echo AFTER; dd bs=3 count=1 iflag=fullblock 2>/dev/null | od -An -tx1";
+  e2e::Terminal t("/bin/sh", env, inst.user_dir(), e2e::Options{.args = {"-c", script}});
+  ASSERT_SCREEN(t, t.wait_for_row(22, "Select- Quit,Help,Date,New,#:"));
+  t.type("Q");
+  t.key(Key::Return);
+  ASSERT_SCREEN(t, t.wait_for("Exit to the operating system"));
+  t.type("0");
+  ASSERT_SCREEN(t, t.wait_for("AFTER"));
+  t.key(Key::Up);
+  ASSERT_EQ(t.wait_exit(), 0) << t.dump();
+  EXPECT_SCREEN(t, t.contains(" 1b 5b 41"));
 }
 
 }  // namespace
