@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/host_io.h"
@@ -27,7 +29,6 @@ namespace {
 
 // Output is written out at the latest when this much is buffered.
 constexpr size_t kOutputLimit = 8192;
-constexpr int kReadChunk = 64;
 
 struct ConsoleState {
   bool pc_mode = false;
@@ -45,11 +46,18 @@ constexpr int kLeaveLength = 48;
 struct RawMode {
   bool active = false;
   bool hooks_installed = false;
+  bool handover_looked_at = false;
   struct termios saved {};
   char leave[kLeaveLength];
   int leave_length = 0;
 };
 RawMode raw;
+
+// The terminal handed on across an exec: the process id (an exec keeps it), the terminal
+// (its device number), the settings from before raw mode, the leave sequence, and 1 when
+// the PC display was shown, as "pid:device:settings:leave:shown" with the settings and the
+// leave sequence in hexadecimal.
+constexpr char kHandoverVariable[] = "QPAY_CONSOLE";
 
 volatile sig_atomic_t window_changed = 0;
 // Written by the window-change handler, so that a wait that begins just after a change (the
@@ -122,28 +130,37 @@ bool wait_for_host(int timeout_ms) {
   }
 }
 
-// Reads what the host has for standard input, waiting up to timeout_ms (-1: for ever).
-// Gives the bytes read, 0 when the time ran out; ends the process at end of input.
-int read_host(uint8_t* buffer, int timeout_ms) {
+// Reads one byte of standard input, waiting up to timeout_ms (-1: for ever); -1 when the
+// time ran out. Ends the process at end of input. Bytes are taken one at a time, no further
+// than the key being read, so that what the operator typed ahead stays with the terminal,
+// where the next program finds it after an exec.
+int read_host(int timeout_ms) {
   for (;;) {
-    if (!wait_for_host(timeout_ms)) return 0;
-    ssize_t n = read(0, buffer, kReadChunk);
+    if (!wait_for_host(timeout_ms)) return -1;
+    uint8_t byte;
+    ssize_t n = read(0, &byte, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) end_of_input();
-    return static_cast<int>(n);
+    return byte;
   }
 }
 
-// Takes what the host has into the pending input, without waiting.
+void feed_decoder(int byte) {
+  console.decoder.feed(static_cast<uint8_t>(byte));
+  console.last_key_ms = monotonic_ms();
+}
+
+// Takes what the host has into the pending input, without waiting: a key's bytes, or none.
 void gather_host_input() {
-  uint8_t buffer[kReadChunk];
-  int n = read_host(buffer, 0);
-  if (n == 0) return;
   if (console.pc_mode) {
-    for (int i = 0; i < n; ++i) console.decoder.feed(buffer[i]);
-    console.last_key_ms = monotonic_ms();
-  } else {
-    console.input.insert(console.input.end(), buffer, buffer + n);
+    while (!console.decoder.has_output()) {
+      const int byte = read_host(0);
+      if (byte < 0) return;
+      feed_decoder(byte);
+    }
+  } else if (console.input.empty()) {
+    const int byte = read_host(0);
+    if (byte >= 0) console.input.push_back(static_cast<uint8_t>(byte));
   }
 }
 
@@ -154,7 +171,6 @@ void expire_if_due() {
 }
 
 int read_pc_byte() {
-  uint8_t buffer[kReadChunk];
   while (!console.decoder.has_output()) {
     int timeout = -1;
     if (console.decoder.partial()) {
@@ -165,50 +181,130 @@ int read_pc_byte() {
       }
       timeout = static_cast<int>(left);
     }
-    int n = read_host(buffer, timeout);
-    if (n == 0) {
+    const int byte = read_host(timeout);
+    if (byte < 0) {
       console.decoder.expire();
       continue;
     }
-    for (int i = 0; i < n; ++i) console.decoder.feed(buffer[i]);
-    console.last_key_ms = monotonic_ms();
+    feed_decoder(byte);
   }
   return console.decoder.take();
 }
 
 int read_terminal_byte() {
-  if (console.input.empty()) {
-    uint8_t buffer[kReadChunk];
-    int n = read_host(buffer, -1);
-    console.input.insert(console.input.end(), buffer, buffer + n);
-  }
+  if (console.input.empty()) console.input.push_back(static_cast<uint8_t>(read_host(-1)));
   uint8_t byte = console.input.front();
   console.input.pop_front();
   return byte;
 }
 
-}  // namespace
-
-void console_raw_enter() {
-  if (raw.active || !isatty(0)) return;
-  if (tcgetattr(0, &raw.saved) != 0) return;
-  struct termios settings = raw.saved;
+struct termios raw_settings(const struct termios& saved) {
+  struct termios settings = saved;
   settings.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
   settings.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
   settings.c_oflag &= ~OPOST;
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
+  return settings;
+}
+
+// The device number of the terminal on standard input, 0 when it is none.
+unsigned long terminal_device() {
+  struct stat st {};
+  return isatty(0) && fstat(0, &st) == 0 ? static_cast<unsigned long>(st.st_rdev) : 0;
+}
+
+std::string hex(const void* bytes, size_t length) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t b = static_cast<const uint8_t*>(bytes)[i];
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+// The bytes of a text of hexadecimal digits; false unless it is exactly `length` of them.
+bool unhex(const std::string& text, void* bytes, size_t length) {
+  if (text.size() != 2 * length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const std::string pair = text.substr(2 * i, 2);
+    if (pair.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
+    static_cast<uint8_t*>(bytes)[i] = static_cast<uint8_t>(std::stoul(pair, nullptr, 16));
+  }
+  return true;
+}
+
+// After the PC display: normal colours and a visible cursor.
+void leave_pc_display() {
+  static const char kPlain[] = "\x1b[0m\x1b[?25h";
+  if (console.pc_mode_used) write_fully(1, kPlain, sizeof kPlain - 1);
+}
+
+// Takes the terminal over from the program this process was before its exec, once, when
+// that program handed it on (console_hand_over): it is in raw mode already, and is given
+// back as that program would have given it back.
+void take_handed_over_terminal() {
+  if (raw.handover_looked_at) return;
+  raw.handover_looked_at = true;
+  const char* value = getenv(kHandoverVariable);
+  if (value == nullptr) return;
+  const std::string text = value;
+  std::vector<std::string> fields;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(':', start);
+    fields.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  unsetenv(kHandoverVariable);
+  struct termios saved {};
+  char leave[kLeaveLength];
+  const size_t leave_length = fields[3].size() / 2;
+  const bool ours = fields.size() == 5 && fields[0] == std::to_string(getpid()) &&
+                    terminal_device() != 0 && fields[1] == std::to_string(terminal_device()) &&
+                    unhex(fields[2], &saved, sizeof saved) && leave_length <= sizeof leave &&
+                    unhex(fields[3], leave, leave_length) && (fields[4] == "0" || fields[4] == "1");
+  if (!ours) return;
+  raw.saved = saved;
+  std::memcpy(raw.leave, leave, leave_length);
+  raw.leave_length = static_cast<int>(leave_length);
+  console.pc_mode_used = fields[4] == "1";
+  if (!raw.hooks_installed) install_hooks();
+  const struct termios settings = raw_settings(raw.saved);
+  if (tcsetattr(0, TCSADRAIN, &settings) == 0) raw.active = true;
+}
+
+}  // namespace
+
+void console_raw_enter() {
+  take_handed_over_terminal();
+  if (raw.active || !isatty(0)) return;
+  if (tcgetattr(0, &raw.saved) != 0) return;
+  const struct termios settings = raw_settings(raw.saved);
   if (!raw.hooks_installed) install_hooks();
   if (tcsetattr(0, TCSADRAIN, &settings) == 0) raw.active = true;
 }
 
+void console_hand_over() {
+  take_handed_over_terminal();
+  console_flush();
+  if (!raw.active) return;
+  leave_pc_display();
+  const std::string value = std::to_string(getpid()) + ":" + std::to_string(terminal_device()) +
+                            ":" + hex(&raw.saved, sizeof raw.saved) + ":" +
+                            hex(raw.leave, static_cast<size_t>(raw.leave_length)) + ":" +
+                            (console.pc_mode_used ? "1" : "0");
+  setenv(kHandoverVariable, value.c_str(), 1);
+}
+
+void console_take_back() { unsetenv(kHandoverVariable); }
+
 void console_restore() {
   if (!raw.active) return;
   raw.active = false;
-  if (console.pc_mode_used) {
-    static const char kPlain[] = "\x1b[0m\x1b[?25h";
-    write_fully(1, kPlain, sizeof kPlain - 1);
-  }
+  leave_pc_display();
   if (!console.pc_mode && raw.leave_length > 0) write_fully(1, raw.leave, raw.leave_length);
   tcsetattr(0, TCSADRAIN, &raw.saved);
 }
@@ -306,6 +402,9 @@ void reset_console_for_tests() {
   console.input.clear();
   console.decoder.reset();
   console.window_handler = nullptr;
+  console.pc_mode_used = false;
+  raw.active = false;
+  raw.handover_looked_at = false;
   raw.leave_length = 0;
 }
 

@@ -1,6 +1,9 @@
 // The station's console: the host terminal in raw mode, DOS console output and input.
 // Raw mode: no echo, no canonical mode, ISIG off (Ctrl-C and Ctrl-Z arrive as 3 and 26),
-// no output processing; it is restored on every exit, fatal end and before exec.
+// no output processing; it is restored on every exit and fatal end. An exec hands the
+// terminal on in raw mode (console_hand_over), so that keys typed while the next program
+// starts are neither echoed nor changed and wait for it, as the PC's keyboard buffer keeps
+// them; input is read no further than the key being taken, so none stays behind.
 // While a PC-screen driver is selected, output goes into the emulated display (as DOS
 // console output goes through the BIOS teletype on a PC) and input passes through the PC
 // keyboard translation; with the terminal driver bytes pass unchanged.
@@ -11,7 +14,15 @@ namespace platform {
 
 // Puts the terminal (standard input, when it is one) into raw mode; restored at exit and
 // on a fatal signal that nothing else handles. Nothing happens when stdin is no terminal.
+// A terminal handed on by the program this process was before its exec is taken over as it
+// is, with that program's settings to give back and its leave sequence.
 void console_raw_enter();
+// Before an exec: writes out what is buffered and, while raw mode is on, leaves the
+// terminal in it, with the settings to give back and the leave sequence in the environment
+// of the next program (QPAY_CONSOLE, taken only by the same process on the same terminal).
+// console_take_back forgets them after an exec that failed (raw mode stays on).
+void console_hand_over();
+void console_take_back();
 // Gives the terminal its settings from before console_raw_enter back (safe in a signal
 // handler): after the PC display, normal colours and a visible cursor; with the terminal
 // driver, the leave sequence; then the saved modes. Nothing happens when raw mode is not on.
@@ -51,7 +62,8 @@ bool console_host_size(int* rows, int* columns);
 void console_set_pc_mode(bool on);
 bool console_pc_mode();
 
-// Terminal mode, empty buffers, no pending input, no window handler (tests).
+// Terminal mode, empty buffers, no pending input, no window handler, raw mode forgotten
+// without giving the terminal back, as in a program just started (tests).
 void reset_console_for_tests();
 
 }  // namespace platform

@@ -73,9 +73,7 @@ bool prefix_directory_searchable(const char* prefix) {
 
 int exec_program(const char* path, char* const argv[]) {
   std::string file = program_file_for(path);
-  bool was_raw = console_raw_active();
-  console_flush();
-  console_restore();
+  console_hand_over();
   int injected;
   if (fault_due(Fault::exec, &injected)) {
     fail(injected);
@@ -83,7 +81,7 @@ int exec_program(const char* path, char* const argv[]) {
     execv(file.c_str(), argv);
     fail(errno);
   }
-  if (was_raw) console_raw_enter();
+  console_take_back();
   return -1;
 }
 

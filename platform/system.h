@@ -32,7 +32,8 @@ std::string program_file_for(const char* path);
 bool prefix_directory_searchable(const char* prefix);
 
 // Replaces the process (execv of program_file_for(path)) after writing out the console and
-// restoring the terminal; nothing else is closed (every data file is opened close-on-exec).
+// handing the terminal on to the next program (console_hand_over); nothing else is closed
+// (every data file is opened close-on-exec).
 // Gives -1 with the failure kept (last_errno) when the start failed; the console is in raw
 // mode again then.
 int exec_program(const char* path, char* const argv[]);

@@ -40,10 +40,8 @@ void start(const Application& a) {
   format_string(executable, "%s", a.executable);
   format_string(request, "%s", a.request);
   char* const argv[] = {launcher, executable, request, nullptr};
-  platform::console_restore();
   launch_program(launcher, argv);
   console_print("\nQOMNI: the launcher QOMNIC.EXE is not installed (current directory, APROGS).\n");
-  platform::console_raw_enter();
 }
 
 }  // namespace

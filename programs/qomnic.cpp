@@ -61,6 +61,8 @@ bool is_shell(const char* target) {
 int main(int argc, char** argv) {
   answer_standard_options(argc, argv, "QOMNIC", kUsage);
   install_shell_seams();
+  // The terminal as the program before handed it on, or raw from here on.
+  platform::console_raw_enter();
   if (argc < 2) {
     console_print("\nQOMNIC: no program to start (QOMNIC target-executable request).\n");
     platform::exit_process(2);
@@ -75,9 +77,7 @@ int main(int argc, char** argv) {
                 target, programs ? programs : "(not set)");
   if (is_shell(target)) platform::exit_process(1);
   console_print("Touch any key to start the product menu:");
-  platform::console_raw_enter();
   platform::console_read_byte();
-  platform::console_restore();
   char shell[] = "QOMNI.EXE";
   char* const shell_argv[] = {shell, nullptr};
   launch_program(kShell, shell_argv);

@@ -2,7 +2,9 @@
 // working date kept across starts, another company, a program guarded by an authorization
 // code, requests for programs of other executables and applications, a station that is not
 // set up, and a station waiting while UTCONFIG.DAT is held.
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_file.h"
@@ -184,6 +186,38 @@ TEST_F(ModuleMenu, RequestsForOtherExecutablesComeBack) {
     EXPECT_SCREEN(t, t.row_trimmed(2) == "Solvanter+ Grande");
     t.type("0");
     EXPECT_EQ(t.wait_exit(), 0) << t.dump();
+  }
+}
+
+// Keys typed while the next program starts (program 6 lives in QPAY0102, reached through
+// the launcher) wait for it wherever they fall in the handover: typed with the choice, or a
+// moment after it. The terminal is given back with the settings it had before.
+TEST_F(ModuleMenu, KeysTypedDuringTheHandoverReachTheNextProgram) {
+  for (int station : {0, 1}) {
+    const std::string script = "before=$(stty -g); " + e2e::bin("QPAY0002") +
+                               "; [ \"$(stty -g)\" = \"$before\" ] && echo GIVEN BACK";
+    Terminal t("/bin/sh", install.station(station), user(), e2e::Options{.args = {"-c", script}});
+    ASSERT_SCREEN(t, t.wait_for(kPrompt)) << station;
+    for (int gap_ms : {-1, 0, 2, 5, 10, 20, 40}) {
+      if (gap_ms < 0) {
+        t.type("6\rV\r");
+      } else {
+        choose(t, "6");
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+        choose(t, "V");
+      }
+      ASSERT_SCREEN(t, t.wait_for("View Selected.")) << "station " << station << ", gap " << gap_ms;
+      t.key(Key::Up);
+      ASSERT_SCREEN(t, t.wait_for_row(22, "Select- Quit,Add,Change,Delete,View"));
+      choose(t, "Q");
+      ASSERT_SCREEN(t, t.wait_for_row(22, kPrompt));
+      ASSERT_SCREEN(t, t.settle());
+    }
+    choose(t, "Q");
+    ASSERT_SCREEN(t, t.wait_for("Exit to the operating system"));
+    t.type("0");
+    ASSERT_SCREEN(t, t.wait_for("GIVEN BACK"));
+    EXPECT_EQ(t.wait_exit(), 0);
   }
 }
 

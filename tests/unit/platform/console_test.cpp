@@ -103,6 +103,48 @@ TEST_F(ConsoleTerminalTest, RestoringSendsTheLeaveSequence) {
   EXPECT_EQ(received(), "");
 }
 
+// An exec hands the terminal on in raw mode; the next program (the same process) takes it
+// over and gives it back as the first one found it, with the leave sequence it was given.
+TEST_F(ConsoleTerminalTest, AnExecHandsTheTerminalOnAndTheNextProgramGivesItBack) {
+  struct termios before;
+  tcgetattr(0, &before);
+  console_raw_enter();
+  console_set_leave_sequence("\x1b[0m\x1b[?1l", 9);
+  console_hand_over();
+  struct termios during;
+  tcgetattr(0, &during);
+  EXPECT_FALSE(during.c_lflag & (ECHO | ICANON));
+  ASSERT_NE(getenv("QPAY_CONSOLE"), nullptr);
+  received();
+  reset_console_for_tests();   // the next program, after the exec
+  console_raw_enter();
+  EXPECT_TRUE(console_raw_active());
+  EXPECT_EQ(getenv("QPAY_CONSOLE"), nullptr);
+  console_restore();
+  EXPECT_EQ(received(), "\x1b[0m\x1b[?1l");
+  struct termios after;
+  tcgetattr(0, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+
+  // What another process handed on is not this one's: the terminal's own settings count.
+  console_raw_enter();
+  console_set_leave_sequence("\x1b[0m", 4);
+  console_hand_over();
+  std::string other = getenv("QPAY_CONSOLE");
+  other.replace(0, other.find(':'), std::to_string(getpid() + 1));
+  setenv("QPAY_CONSOLE", other.c_str(), 1);
+  reset_console_for_tests();
+  tcsetattr(0, TCSANOW, &before);
+  received();
+  console_raw_enter();
+  console_restore();
+  EXPECT_EQ(received(), "");
+  tcgetattr(0, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(getenv("QPAY_CONSOLE"), nullptr);
+}
+
 TEST(SizeNotice, LinesFitTheWidthWithWordsWhole) {
   for (int width : {20, 40, 60, 79}) {
     const std::string notice = display_size_notice(25, 80, 10, width);
