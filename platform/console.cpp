@@ -22,6 +22,7 @@
 #include "platform/display.h"
 #include "platform/host_io.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -116,16 +117,21 @@ void repaint_after_window_change() {
 }
 
 // Waits up to timeout_ms (-1: for ever) for standard input; true when it can be read (or
-// reading it would report its failure). A window change is answered while waiting.
+// reading it would report its failure). A window change is answered while waiting, and a
+// fatal signal ends the process here (a safe point, signals.h).
 bool wait_for_host(int timeout_ms) {
   const int64_t deadline = monotonic_ms() + timeout_ms;
   for (;;) {
+    end_if_signalled();
     repaint_after_window_change();
     const int wait = timeout_ms < 0 ? -1 : static_cast<int>(std::max<int64_t>(deadline - monotonic_ms(), 0));
-    struct pollfd wait_for[2] = {{0, POLLIN, 0}, {window_pipe[0], POLLIN, 0}};
-    int ready = poll(wait_for, 2, wait);
+    struct pollfd wait_for[3] = {{0, POLLIN, 0}, {window_pipe[0], POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    int ready = poll(wait_for, 3, wait);
+    // A signal that came with the input (a kill, then the end of input) is answered first.
+    end_if_signalled();
     if (ready < 0 && errno == EINTR) continue;
-    if (ready > 0 && wait_for[0].revents == 0) continue;   // only the window changed
+    // Only the window changed or a signal was noted: the top of the loop answers both.
+    if (ready > 0 && wait_for[0].revents == 0) continue;
     return ready != 0;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/dos_file.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -32,7 +33,8 @@ int fail(int errno_value, int dos_error);
 
 // Counts a call of the kind; true when a planned fault of the kind is due now, with
 // *errno_value its errno. Inline: every transfer and lock asks, and almost always nothing is
-// planned.
+// planned. Every call to the host's file services passes here first, which makes it a safe
+// point for a noted fatal signal (signals.h).
 struct FaultCounts {
   bool armed = true;   // the environment not read yet, or a fault planned
   int64_t calls[static_cast<int>(Fault::count)] = {};
@@ -40,6 +42,7 @@ struct FaultCounts {
 extern FaultCounts fault_counts;
 bool planned_fault_due(Fault kind, int* errno_value);
 inline bool fault_due(Fault kind, int* errno_value) {
+  end_if_signalled();
   ++fault_counts.calls[static_cast<int>(kind)];
   return fault_counts.armed && planned_fault_due(kind, errno_value);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -35,6 +36,8 @@ void block_signals() {
     _exit(status);
   }
   end_state.ending = true;
+  // A signal noted before the end is answered by it.
+  forget_noted_signal();
   if (end_state.handler != nullptr) end_state.handler(signal_number);
   console_flush();
   console_restore();

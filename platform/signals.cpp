@@ -1,8 +1,12 @@
-// Signal routing: fatal signals to the handler (the asynchronous ones held back while a
-// deferral is open), the keyboard, pipe and file-size signals ignored.
+// Signal routing: fatal signals to the handler (the asynchronous ones noted and handled at
+// the next safe point), the keyboard, pipe and file-size signals ignored.
 #include "platform/signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace platform {
 namespace {
@@ -16,7 +20,8 @@ struct Routing {
   SignalHandler handler = nullptr;
   bool left_to_host = false;           // the dispositions are not ours to change
   volatile sig_atomic_t depth = 0;     // open deferrals
-  volatile sig_atomic_t deferred = 0;  // the first signal noted inside them, 0 = none
+  volatile sig_atomic_t noted = 0;     // the first signal not yet handled, 0 = none
+  int wake[2] = {-1, -1};              // written when a signal is noted
 };
 Routing routing;
 
@@ -29,11 +34,18 @@ void set_disposition(int signal_number, void (*action)(int)) {
 }
 
 void on_async_signal(int signal_number) {
-  if (routing.depth > 0) {
-    if (routing.deferred == 0) routing.deferred = signal_number;
-    return;
+  if (routing.noted == 0) routing.noted = signal_number;
+  if (routing.wake[1] >= 0) {
+    const int saved = errno;
+    (void)!write(routing.wake[1], "s", 1);
+    errno = saved;
   }
-  routing.handler(signal_number);
+}
+
+void drain_wake_pipe() {
+  char drained[16];
+  while (routing.wake[0] >= 0 && read(routing.wake[0], drained, sizeof drained) > 0) {
+  }
 }
 
 void on_fault_signal(int signal_number) { routing.handler(signal_number); }
@@ -49,6 +61,8 @@ void on_fault_signal(int signal_number) { routing.handler(signal_number); }
 void route_signals(SignalHandler handler) {
   routing.handler = handler;
   if (routing.left_to_host) return;
+  if (routing.wake[0] < 0 && pipe2(routing.wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    routing.wake[0] = routing.wake[1] = -1;
   for (int signal_number : kFaultSignals) set_disposition(signal_number, on_fault_signal);
   for (int signal_number : kAsyncSignals) set_disposition(signal_number, on_async_signal);
   for (int signal_number : kIgnoredSignals) set_disposition(signal_number, SIG_IGN);
@@ -64,14 +78,28 @@ void reset_signals() {
 
 void leave_signals_to_host() { routing.left_to_host = true; }
 
+void end_if_signalled() {
+  if (routing.noted == 0) return;
+  // The wake has done its work, also when a deferral holds the signal back.
+  drain_wake_pipe();
+  if (routing.depth > 0 || routing.handler == nullptr) return;
+  const int signal_number = routing.noted;
+  routing.noted = 0;
+  routing.handler(signal_number);
+}
+
+void forget_noted_signal() {
+  routing.noted = 0;
+  drain_wake_pipe();
+}
+
+int signal_wake_fd() { return routing.wake[0]; }
+
 SignalDeferral::SignalDeferral() { routing.depth = routing.depth + 1; }
 
 SignalDeferral::~SignalDeferral() {
   routing.depth = routing.depth - 1;
-  if (routing.depth > 0 || routing.deferred == 0) return;
-  const int signal_number = routing.deferred;
-  routing.deferred = 0;
-  if (routing.handler != nullptr) routing.handler(signal_number);
+  end_if_signalled();
 }
 
 }  // namespace platform

@@ -6,10 +6,15 @@
 // EFBIG (disk full to the file services) instead of ending the process.
 //
 // The asynchronous ones among them (HUP, TERM, QUIT, USR1, USR2, ALRM, XCPU, VTALRM, PROF,
-// PWR: a terminal closed, a kill) wait while a SignalDeferral is open: the signal is noted
-// and its handler runs when the outermost deferral closes, so that the work inside (a record
-// operation) is finished first. The fault signals (SEGV, BUS, ILL, FPE, ABRT, TRAP, SYS)
-// reach the handler at once.
+// PWR: a terminal closed, a kill) never run the handler where they arrive: the process may
+// be inside the memory allocator or halfway through a change of its own tables, and the end
+// path allocates, frees and calls exit (a station whose terminal closed while it answered a
+// key was seen waiting for ever inside the allocator's lock). The signal is noted, and the
+// handler runs at the next safe point: a wait for the terminal (the noting wakes it), a
+// write interrupted by it, a pause, a call to the host's file services, or the close of the
+// outermost SignalDeferral; while a deferral is open the work inside it (a record operation)
+// is finished first. The fault signals (SEGV, BUS, ILL, FPE, ABRT, TRAP, SYS) reach the
+// handler at once.
 #pragma once
 
 namespace platform {
@@ -25,6 +30,15 @@ void reset_signals();
 // timeout check runs on SIGALRM) and runs threads of its own, and a signal taken by one of
 // those threads would run the station's orderly end beside the input, closing its files.
 void leave_signals_to_host();
+
+// The safe point: runs the handler for a noted asynchronous signal unless a deferral is
+// open; gives only when there was none to run.
+void end_if_signalled();
+// Forgets a noted signal: the process is ending anyway (the end path).
+void forget_noted_signal();
+// The descriptor that becomes readable when an asynchronous signal is noted, for the waits
+// of the console; -1 before route_signals.
+int signal_wake_fd();
 
 // A scope within which the asynchronous fatal signals wait (see above). Deferrals nest.
 class SignalDeferral {

@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/host_io.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -100,8 +101,8 @@ void yield_processor() { sched_yield(); }
 void sleep_micros(int micros) {
   if (micros <= 0) return;
   struct timespec left {micros / 1000000, static_cast<long>(micros % 1000000) * 1000};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  end_if_signalled();
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) end_if_signalled();
 }
 
 }  // namespace platform

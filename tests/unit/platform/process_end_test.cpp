@@ -1,7 +1,8 @@
 // The one end path and the signal deferral, in forked processes: the end runs once with the
 // signals blocked, so a signal arriving during it (even inside the C library's exit) stays
 // pending instead of running the end again; a second way out during the end exits at once;
-// HUP and TERM wait for the deferred work, fault signals do not.
+// HUP and TERM wait for the deferred work, fault signals do not, and outside a deferral they
+// end the process at its next safe point, never inside the code they interrupted.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/signals.h"
 #include "platform/system.h"
@@ -182,6 +184,35 @@ TEST(EndPath, HangupAndTerminateWaitForTheDeferredWorkAndFaultsDoNot) {
     });
     EXPECT_EQ(ending.status, c.status) << c.first;
     EXPECT_EQ(ending.notes, c.notes) << c.first;
+  }
+}
+
+// The end path allocates, frees and calls exit: run inside the allocator (where a terminal
+// closed under a busy station once left it waiting for ever) it would take the allocator's
+// lock again. A signal is only noted where it arrives; the pause after it, a file call and
+// the wait for a key are safe points where the process ends.
+TEST(EndPath, AnAsynchronousSignalEndsTheProcessAtTheNextSafePoint) {
+  static int safe_point;
+  for (safe_point = 0; safe_point < 3; ++safe_point) {
+    const Ending ending = run_child([] {
+      set_end_handler([](int signal_number) { note(("end " + std::to_string(signal_number)).c_str()); });
+      int keys[2];
+      if (pipe(keys) != 0) _exit(3);
+      dup2(keys[0], 0);   // a terminal nothing is typed on
+      if (safe_point == 2) {
+        alarm(1);         // the signal comes while the key is awaited
+        console_read_byte();
+      }
+      kill(getpid(), SIGTERM);
+      note("work ");
+      if (safe_point == 0) sleep_micros(1);
+      else dos_close(dos_create("/dev/null"));
+      note("after ");
+      exit_process(0);
+    });
+    const std::string expected = safe_point == 2 ? "end 14" : "work end 15";
+    EXPECT_EQ(ending.status, 255) << safe_point;
+    EXPECT_EQ(ending.notes, expected) << safe_point;
   }
 }
 

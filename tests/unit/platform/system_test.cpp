@@ -114,6 +114,8 @@ TEST(Signals, FatalOnesGoToTheHandlerAndKeyboardOnesAreIgnored) {
   for (int signal_number : {SIGTERM, SIGHUP, SIGUSR1}) {
     caught_signal = 0;
     raise(signal_number);
+    EXPECT_EQ(caught_signal, 0);   // only noted where it came
+    end_if_signalled();             // the next safe point
     EXPECT_EQ(caught_signal, signal_number);
   }
   caught_signal = 0;
