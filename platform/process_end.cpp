@@ -13,6 +13,7 @@ namespace {
 
 struct EndState {
   bool ending = false;
+  int signal_number = 0;   // of the end under way
   void (*handler)(int signal_number) = nullptr;
   void (*hook)(int status, bool again) = nullptr;
 };
@@ -38,6 +39,7 @@ void block_signals() {
   end_state.ending = true;
   // A signal noted before the end is answered by it.
   forget_noted_signal();
+  end_state.signal_number = signal_number;
   if (end_state.handler != nullptr) end_state.handler(signal_number);
   console_flush();
   console_restore();
@@ -58,5 +60,7 @@ void exit_after_signal(int signal_number) { end(255, signal_number); }
 void set_end_handler(void (*handler)(int signal_number)) { end_state.handler = handler; }
 
 void set_exit_hook(void (*hook)(int status, bool again)) { end_state.hook = hook; }
+
+int ending_signal() { return end_state.signal_number; }
 
 }  // namespace platform

@@ -59,6 +59,9 @@ void set_end_handler(void (*handler)(int signal_number));
 // its own signal handlers and mask there and throws from it to stay alive, or stops with a
 // crash report for a second way out. Null (the default) means none.
 void set_exit_hook(void (*hook)(int status, bool again));
+// The caught signal the last end taken (the one under way, for the end handler and the exit
+// hook) is for; 0 for none or an end without a signal.
+int ending_signal();
 
 // Files and directories the process creates from now on are open to its group and closed to
 // everyone else (umask 007): the clerks of an installation share its files through one

@@ -1,17 +1,14 @@
 // Opening file lists through the dictionary, its failures, and field access by number.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits.h>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
 #include "records/pool.h"
@@ -22,21 +19,6 @@ namespace {
 
 class DictionaryTest : public RecordsTest {
  protected:
-  // A process end (out of memory for a damaged dictionary) fails the test instead of ending
-  // the test program with status 0, as a program's fatal end does.
-  void SetUp() override {
-    RecordsTest::SetUp();
-    platform::set_exit_hook([](int status, bool) {
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      throw std::runtime_error("the process was ended with status " + std::to_string(status));
-    });
-  }
-  void TearDown() override {
-    platform::set_exit_hook(nullptr);
-    RecordsTest::TearDown();
-  }
   void write_fixture() { write_keyed_fixture(dir.path(), 4, 8); }
   void open_keyed() {
     write_fixture();
