@@ -26,10 +26,12 @@
 //            index delete, write the free mark, unlock record, write header, unlock header
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "bench/records_bench.h"
 
@@ -174,12 +176,25 @@ class Floor : public Program {
   }
 
   // A header lock, waited for as the engine waits for one another station holds: tried
-  // again, the processor yielded between attempts, until it is granted.
+  // again after naps of 2 us (with the engine's exact timers) for 300 us, then with the
+  // processor yielded between attempts, until it is granted.
   void lock_header(int fd, int64_t length) {
+    static const bool exact = prctl(PR_SET_TIMERSLACK, 1UL) == 0;
+    (void)exact;
     struct flock range = range_of(F_WRLCK, 0, length);
+    int64_t first = 0;
     while (fcntl(fd, F_OFD_SETLK, &range) != 0) {
       if (errno != EAGAIN && errno != EACCES) die(name(), "lock", 0);
-      sched_yield();
+      struct timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const int64_t now_ns = int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+      if (first == 0) first = now_ns;
+      if (now_ns - first < 300'000) {
+        struct timespec nap {0, 2000};
+        nanosleep(&nap, nullptr);
+      } else {
+        sched_yield();
+      }
       range = range_of(F_WRLCK, 0, length);
     }
   }

@@ -2,6 +2,7 @@
 #include "platform/system.h"
 
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,8 @@ void yield_processor() { sched_yield(); }
 
 void sleep_micros(int micros) {
   if (micros <= 0) return;
+  static const bool exact = prctl(PR_SET_TIMERSLACK, 1UL) == 0;
+  (void)exact;
   struct timespec left {micros / 1000000, static_cast<long>(micros % 1000000) * 1000};
   end_if_signalled();
   while (nanosleep(&left, &left) != 0 && errno == EINTR) end_if_signalled();

@@ -74,7 +74,9 @@ int process_id();
 // Milliseconds of a clock that only goes forward (not the time of day).
 int64_t monotonic_ms();
 
-// A short real sleep, in microseconds.
+// A short real sleep, in microseconds, as exact as the system's timers allow (not stretched
+// by the usual 50 us of timer slack): a station waiting for a lock held for microseconds
+// naps that long between its attempts.
 void sleep_micros(int micros);
 
 // Gives the processor to another process that is ready to run, if any, and returns at once

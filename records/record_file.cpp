@@ -31,13 +31,18 @@ constexpr int16_t kMaxRecordLength = INT16_MAX;
 // Slots a mark can name: 2 n + 1 must stay a positive 32-bit number. No addressable slot of
 // a record of two bytes or more lies beyond.
 constexpr int32_t kMarkedSlotLimit = int32_t{1} << 30;
-// Between two attempts at a held header a station yields the processor, for as long as the
-// stations of a busy file take to pass the header round (each holds it for one record
-// operation, tens of microseconds, so several waiting stations wait a few hundred): a sleep
-// there loses the header to the others again and again, and a wait that kept the processor
-// would keep it from a holder waiting for one on a busy machine. A holder still there after
-// 10 ms is in a long update (a settling walks whole indexes) or stopped: the waiter then
-// sleeps, 100 us doubling to 1 ms, and burns no processor the holder may need.
+// How a station waits for a header another holds (each holds it for one record operation,
+// tens of microseconds, so several waiting stations wait a few hundred). At first it naps a
+// few microseconds between attempts: a wait that kept the processor, even one that only
+// yields it, takes it from the holder on a busy machine or on the other half of its core,
+// and every attempt contends with the holder's own lock calls for the kernel's lock list of
+// the file, so that the holder, and with it every station, goes slower the more stations
+// wait. A station still waiting after 300 us tries again as fast as it can, yielding the
+// processor between attempts, so that it is not passed over again and again by stations that
+// try more often. A holder still there after 10 ms is in a long update (a settling walks
+// whole indexes) or stopped: the waiter then sleeps, 100 us doubling to 1 ms.
+constexpr auto kHeaderNapping = std::chrono::microseconds(300);
+constexpr int kHeaderNap = 2;
 constexpr auto kHeaderSpinning = std::chrono::milliseconds(10);
 constexpr int kHeaderFirstSleep = 100;
 constexpr int kHeaderLongestSleep = 1000;
@@ -499,9 +504,12 @@ int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
   // Every attempt is one system call: a read guard met is waited out like a holder.
   int16_t result = fs_try_lock(record, length, handle);
   if (result != FS_LOCKED) return result;
-  const auto spin_until = std::chrono::steady_clock::now() + kHeaderSpinning;
+  const auto first = std::chrono::steady_clock::now();
   for (int sleeps = 0; result == FS_LOCKED;) {
-    if (std::chrono::steady_clock::now() < spin_until) {
+    const auto waited = std::chrono::steady_clock::now() - first;
+    if (waited < kHeaderNapping) {
+      platform::sleep_micros(kHeaderNap);
+    } else if (waited < kHeaderSpinning) {
       platform::yield_processor();
     } else {
       const int pause = kHeaderFirstSleep << (sleeps < 5 ? sleeps++ : 5);

@@ -69,9 +69,10 @@ int16_t record_is_live(int32_t record, int16_t handle);
 int16_t lock_record(int32_t record, int16_t handle);
 int16_t unlock_record(int32_t record, int16_t handle);
 // File service 6 over a region another station holds only for one update (a file's
-// header), repeated while the result is 6: for 10 ms with the processor yielded between
-// attempts, then after sleeps that grow to 1 ms (a bounded back-off: a long holder costs its
-// waiters no processor). Gives 0 or the first other result.
+// header), repeated while the result is 6: after naps of a few microseconds for 300 us, then
+// with the processor yielded between attempts up to 10 ms, then after sleeps that grow to
+// 1 ms (a bounded back-off: a long holder costs its waiters no processor). Gives 0 or the
+// first other result.
 int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle);
 // lock_briefly_held over record 0 at the file's record length; 12 for a handle that is not
 // an open file of the open-file table.
