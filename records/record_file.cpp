@@ -488,6 +488,8 @@ bool is_free_mark(const uint8_t* bytes, int record_length) {
 
 int16_t record_is_live(int32_t record, int16_t handle) { return slot_state(record, handle, false); }
 
+bool slot_is_free(int32_t record, int16_t handle) { return slot_state(record, handle, true) == FS_OK; }
+
 int16_t lock_record(int32_t record, int16_t handle) {
   const OpenFile* file = open_file(handle);
   if (file == nullptr) return FS_BAD_HANDLE;

@@ -65,6 +65,10 @@ bool is_free_mark(const uint8_t* bytes, int record_length);
 // end of the file, 6 while another station holds the record); 12 when the handle is not
 // an open file of the open-file table.
 int16_t record_is_live(int32_t record, int16_t handle);
+// Whether the slot holds the free mark, looked at without the lock check: a free slot that
+// another station holds for an add under way stays free until the add is done. False also
+// when the slot cannot be read.
+bool slot_is_free(int32_t record, int16_t handle);
 // File services 6 and 7 over one record of the file's record length. 0, 6 or a result.
 int16_t lock_record(int32_t record, int16_t handle);
 int16_t unlock_record(int32_t record, int16_t handle);

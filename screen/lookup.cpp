@@ -157,8 +157,11 @@ bool listed(const Lookup& l, const uint8_t* key) {
 }
 
 // A slot the list shows: in use, also while another station holds it (its describing field
-// cannot be read then and stays blank; picking it, the program says it is held).
-bool in_use(int16_t live) { return live == REC_SLOT_IN_USE || live == FS_LOCKED; }
+// cannot be read then and stays blank; picking it, the program says it is held), unless it
+// is a free slot held for an add under way.
+bool in_use(int16_t live, int32_t record, int16_t handle) {
+  return live == REC_SLOT_IN_USE || (live == FS_LOCKED && !slot_is_free(record, handle));
+}
 
 // One step from `from`: the next (direction 1) or previous (-1) entry in use. Gives 1 with
 // the entry, 0 at the end of the list, or -1 after a failure shown.
@@ -172,7 +175,7 @@ int step(const Lookup& l, const Entry& from, int direction, Entry* to) {
       if (record <= 0) return 0;
       // A prefix's keys stand together: leaving them ends a list of only those.
       if (l.prefix_role == 'O' && !listed(l, to->key)) return 0;
-      if (listed(l, to->key) && in_use(record_is_live(record, l.data_handle))) {
+      if (listed(l, to->key) && in_use(record_is_live(record, l.data_handle), record, l.data_handle)) {
         to->record = record;
         return 1;
       }
@@ -182,11 +185,11 @@ int step(const Lookup& l, const Entry& from, int direction, Entry* to) {
   if (read_header(&header, l.data_handle) != 0) return -1;
   for (int32_t r = from.record + direction; r >= 1 && r <= header.last_used; r += direction) {
     int16_t live = record_is_live(r, l.data_handle);
-    if (in_use(live)) {
+    if (in_use(live, r, l.data_handle)) {
       to->record = r;
       return 1;
     }
-    if (live != 0) {
+    if (live != 0 && live != FS_LOCKED) {
       show_message(kContextLookup, live, "");
       return -1;
     }

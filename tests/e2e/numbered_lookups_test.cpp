@@ -4,7 +4,8 @@
 // a record of another file list that file (the deduction types of a pay type and of a
 // table's bases, the deduction table of a deduction type, the linked ledger's accounts of
 // a pay type and a deduction type).
-// Esc leaves a field as it was; a record another station holds is listed all the same.
+// Esc leaves a field as it was; a record another station holds is listed all the same, a
+// free number held for an Add is not.
 #include <memory>
 #include <string>
 
@@ -128,6 +129,28 @@ TEST_F(HeldLookUps, ARecordAnotherStationHoldsIsListed) {
   EXPECT_SCREEN(second.t, !second.t.contains("Overtime"));
   ASSERT_SCREEN(second.t, second.picks("", 1, kKey, "2", 5));
   ASSERT_SCREEN(second.t, second.refused("", "0/6W-Record is in use at another station. Try again shortly.", kKey));
+  first.t.key(Key::Up);
+  ASSERT_SCREEN(first.t, first.at(kKey));
+}
+
+// A free number another station holds for an Add under way is not listed as a record with
+// no name: pay type 2, deleted, is being added again at the other station.
+TEST_F(HeldLookUps, ANumberHeldForAnAddIsNotListed) {
+  constexpr Pos kKey{3, 18}, kDescription{5, 18};
+  install();
+  Operator first(*inst, 0, kPayTypes);
+  ASSERT_SCREEN(first.t, first.open(1, kBar));
+  ASSERT_SCREEN(first.t, first.delete_with("4321", kKey));
+  ASSERT_SCREEN(first.t, first.select("2", 5, "Overtime"));
+  ASSERT_SCREEN(first.t, first.confirm("Y", kKey));
+  ASSERT_SCREEN(first.t, first.back_to(kBar));
+  ASSERT_SCREEN(first.t, first.choose("Add", kKey));
+  ASSERT_SCREEN(first.t, first.enter("2", kDescription));
+  Operator second(*inst, 1, kPayTypes);
+  ASSERT_SCREEN(second.t, second.open(1, kBar));
+  ASSERT_SCREEN(second.t, second.choose("Change", kKey));
+  ASSERT_SCREEN(second.t, second.lists({"Regular Hourly", "Double Time"}));
+  ASSERT_SCREEN(second.t, second.quits_list(kKey));
   first.t.key(Key::Up);
   ASSERT_SCREEN(first.t, first.at(kKey));
 }
