@@ -1,9 +1,10 @@
-// The fault trial of line chains. Each change of a work order's chain of pay type lines (a
-// line added in front, between and behind, deleted there, given another pay type that moves
-// it forwards, backwards, to either end or keeps its place, the whole chain deleted) is run
-// once per system call of each kind it makes, that call failing once and, in a second run,
-// from then on (its undoing too). After each run the next user takes the work order, which
-// settles its chain: the chain must be sound (no line left in no chain, no link that
+// The fault trial of line chains, over each chain of chain_state.h (the pay type lines of
+// work orders, the pay type lines and the deduction lines of employees). Each change of an
+// owner's chain (a line added in front, between and behind, deleted there, given another key
+// that moves it forwards, backwards, to either end or keeps its place, the whole chain
+// deleted) is run once per system call of each kind it makes, that call failing once and, in
+// a second run, from then on (its undoing too). After each run the next user takes the
+// owner, which settles its chain: the chain must be sound (no line left in no chain, no link that
 // disagrees, the walks both ways alike) and hold the lines as before the change when it gave
 // a failure (a chain being deleted: the lines not yet deleted), as after it when it gave 0.
 // A fault for good may keep even the undoing from being written: then the mark it leaves
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -29,7 +31,6 @@ namespace {
 
 using namespace chain_trial;
 
-
 using Items = std::vector<int>;
 const Items kBefore = {10, 20, 30, 40};
 
@@ -39,18 +40,18 @@ struct Change {
   Items after;
   std::function<int16_t(Files&, LineChain&)> run;
 };
-std::function<int16_t(Files&, LineChain&)> adding(int item) {
-  return [item](Files& f, LineChain& c) { return add_line(f, c, item); };
+std::function<int16_t(Files&, LineChain&)> adding(int number) {
+  return [number](Files& f, LineChain& c) { return add_line(f, c, number); };
 }
-std::function<int16_t(Files&, LineChain&)> deleting(int item) {
-  return [item](Files& f, LineChain& c) {
-    const int32_t line = line_of(f, c, item);
+std::function<int16_t(Files&, LineChain&)> deleting(int number) {
+  return [number](Files& f, LineChain& c) {
+    const int32_t line = line_of(f, c, number);
     return line > 0 ? delete_line(c, line) : int16_t{-100};
   };
 }
-std::function<int16_t(Files&, LineChain&)> moving(int item, int to) {
-  return [item, to](Files& f, LineChain& c) {
-    const int32_t line = line_of(f, c, item);
+std::function<int16_t(Files&, LineChain&)> moving(int number, int to) {
+  return [number, to](Files& f, LineChain& c) {
+    const int32_t line = line_of(f, c, number);
     return line > 0 ? move_line_to(f, c, line, to) : int16_t{-100};
   };
 }
@@ -66,32 +67,44 @@ const Change kChanges[] = {
     {"move to the front", {5, 10, 20, 40}, moving(30, 5)},
     {"move behind", {10, 30, 40, 45}, moving(20, 45)},
     {"change in place", {10, 25, 30, 40}, moving(20, 25)},
+    {"change the parts after the item", {10, 23, 30, 40}, moving(20, 23)},
     {"delete the chain", {},
      [](Files&, LineChain& c) { return delete_chain(c); }},
 };
 
-class ChainFaultTrial : public ::testing::Test {
+// The name of file `number` of company 02.
+std::string file_name(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "QPAY02%02d.DAT", number);
+  return name;
+}
+
+class ChainFaultTrial : public ::testing::TestWithParam<ChainCase> {
  protected:
   void SetUp() override {
     // A company of small files, so that a run and its judging stay quick.
     root = install.path() + "demo/";
     ASSERT_TRUE(install_demo(root));
+    const ChainCase& c = GetParam();
     shell_test::ProcessRun add;
-    add.argv = {shell_test::bin("qpay-admin"), "company", "add", "02", "Chain faults", "--capacity", "11=8",
-                "--capacity", "17=24", "--dir", root};
+    add.argv = {shell_test::bin("qpay-admin"), "company", "add", "02", "Chain faults",
+                "--capacity", std::to_string(c.owner_file()) + "=8",
+                "--capacity", std::to_string(c.lines().file) + "=24", "--dir", root};
     ASSERT_EQ(shell_test::run_process(add).status, 0);
     files.company = "02";
     use_installation(root);
     ASSERT_EQ(files.open(), 0);
-    owner = add_work_order(files, "FT-1");
+    owner = add_owner(files, "FT-1");
     ASSERT_GT(owner, 0);
     LineChain chain = take(files, owner);
-    for (int item : kBefore) ASSERT_EQ(add_line(files, chain, item), 0);
+    for (int number : kBefore) ASSERT_EQ(add_line(files, chain, number), 0);
     unlock_record(owner, files.owners);
     files.close();
-    for (const char* name : {"QPAY0211.DAT", "QPAY0217.DAT"}) {
-      std::ifstream in(root + "data/" + name, std::ios::binary);
-      saved.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    // The owner file and the line file, as the changes find them (they write no key of the
+    // owner: its indexes stay as they are).
+    for (int number : {c.owner_file(), c.lines().file}) {
+      std::ifstream in(root + "data/" + file_name(number), std::ios::binary);
+      saved.emplace_back(file_name(number), std::string(std::istreambuf_iterator<char>(in), {}));
     }
   }
   void TearDown() override {
@@ -145,28 +158,28 @@ class ChainFaultTrial : public ::testing::Test {
     const bool counted = settle_header(files.lines) == 0 && read_header(&header, files.lines) == 0 &&
                          header.in_use == live;
     const Items& expected = result == 0 ? c.after : kBefore;
-    const bool prefix = c.after.empty() && result != 0 && found.items.size() <= kBefore.size() &&
-                        std::equal(found.items.begin(), found.items.end(), kBefore.begin());
-    const bool as_promised = found.items == expected || prefix || (for_good && found.items == c.after);
+    const bool prefix = c.after.empty() && result != 0 && found.numbers.size() <= kBefore.size() &&
+                        std::equal(found.numbers.begin(), found.numbers.end(), kBefore.begin());
+    const bool as_promised = found.numbers == expected || prefix || (for_good && found.numbers == c.after);
     const bool whole = settled == 0 && found.total() == 0 && found.back_agrees && counted && as_promised;
     ++tried;
     failed += result != 0;
     silent += !whole;
     EXPECT_TRUE(whole) << "result " << result << ", settled " << settled << ", lines "
-                       << ::testing::PrintToString(found.items) << ": " << found.unreached << " unreached, "
+                       << ::testing::PrintToString(found.numbers) << ": " << found.unreached << " unreached, "
                        << found.previous << " previous links, " << found.last << " last, " << found.marked
                        << " marked, " << found.broken << " broken, header " << (counted ? "agrees" : "disagrees");
   }
 
   shell_test::TempDir install;
   std::string root;
-  Files files;
+  Files files{GetParam()};
   int32_t owner = 0;
   std::vector<std::pair<std::string, std::string>> saved;
   int tried = 0, failed = 0, marked = 0, silent = 0;
 };
 
-TEST_F(ChainFaultTrial, EveryCallOfEveryChangeFailingOnceOrForGood) {
+TEST_P(ChainFaultTrial, EveryCallOfEveryChangeFailingOnceOrForGood) {
   int calls = 0;
   for (const Change& c : kChanges) {
     for (const trial::FaultKind& k : trial::kFaultKinds) {
@@ -184,11 +197,13 @@ TEST_F(ChainFaultTrial, EveryCallOfEveryChangeFailingOnceOrForGood) {
     EXPECT_EQ(result, 0);
     judge(c, result, false);
   }
-  trial::figures("line chains, every call failing: " + std::to_string(calls) + " calls of " +
+  trial::figures(std::string("line chains, ") + GetParam().name + ", every call failing: " + std::to_string(calls) + " calls of " +
                  std::to_string(std::size(kChanges)) + " changes, " + std::to_string(tried) + " runs, " +
                  std::to_string(failed) + " failures reported, " + std::to_string(marked) +
                  " chains left marked (settled by the next user), " + std::to_string(silent) + " not whole");
   EXPECT_EQ(silent, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chains, ChainFaultTrial, ::testing::ValuesIn(kChainCases), case_name);
 
 }  // namespace

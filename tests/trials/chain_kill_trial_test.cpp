@@ -1,16 +1,18 @@
-// The kill trial of line chains: four stations (processes) of a demo installation add, move
-// (a changed pay type, so a key change) and delete the pay type lines of work orders through
-// the line chain routines, each on two work orders of its own, journaling what it was about
-// to do and what the routines acknowledged; one of them, chosen at random, is killed with
-// SIGKILL at a random moment and started again, over and over. Right after each kill the
-// chains of the killed station are read as the next user finds them, and what the kill left
-// is counted by kind. A restarted station takes the work order of its last change (the next
-// user's lock settles the chain), finds out from the chain how that change ended, and counts
-// what is left then. At the end every acknowledged line is on its chain once, in key order,
-// the walks both ways agree, nothing else names the work orders, no lock is left and
-// `qpay-admin check` finds the installation sound.
+// The kill trial of line chains, over each chain of chain_state.h (the pay type lines of work
+// orders, the pay type lines and the deduction lines of employees): four stations (processes)
+// of a demo installation add, move (a changed key) and delete the lines of owners through the
+// line chain routines, each on two owners of its own, journaling what it was about to do and
+// what the routines acknowledged; one of them, chosen at random, is killed with SIGKILL at a
+// random moment and started again, over and over. Right after each kill the chains of the
+// killed station are read as the next user finds them, and what the kill left is counted by
+// kind. A restarted station takes the owner of its last change (the next user's lock settles
+// the chain), finds out from the chain how that change ended, and counts what is left then.
+// At the end every acknowledged line is on its chain once, in key order, the walks both ways
+// agree, nothing else names the owners, no lock is left and `qpay-admin check` finds the
+// installation sound.
 //
-// QPAY_TRIAL_KILLS (40, long form 1000) kills; QPAY_TRIAL_SEED chooses the random run.
+// QPAY_TRIAL_KILLS (40, long form 1000) kills of each chain; QPAY_TRIAL_SEED chooses the
+// random run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -40,8 +42,8 @@ using namespace chain_trial;
 
 constexpr int kStations = 4;
 constexpr int kOwnersEach = 2;
-constexpr size_t kMostLines = 12;   // lines of one work order at most
-constexpr int kItems = 40;          // pay types of each station: 100 (s + 1) + 1..kItems
+constexpr size_t kMostLines = 12;   // lines of one owner at most
+constexpr int kNumbers = 40;        // line numbers of each station: 100 (s + 1) + 1..kNumbers
 // A station's own failures: an acknowledged line not on its chain, a walk that failed.
 constexpr int kNotOnChain = 30, kWalkFailed = 31;
 
@@ -49,7 +51,7 @@ std::string journal_path(const std::string& dir, int station) {
   return dir + "CHAINS" + std::to_string(station) + ".TXT";
 }
 
-// A station's lines as its journal says: owner -> pay types. Intent lines ("?") say what the
+// A station's lines as its journal says: owner -> line numbers. Intent lines ("?") say what the
 // station was about to do; the line after one tells how it ended, so only acknowledgements
 // count. "S n" lines: what a restart found left after its settling.
 struct Journal {
@@ -69,8 +71,8 @@ void replay(const std::string& path, Journal& j) {
     std::istringstream words(line);
     std::string what;
     int32_t owner = 0;
-    int item = 0, changed = 0;
-    words >> what >> owner >> item >> changed;
+    int number = 0, changed = 0;
+    words >> what >> owner >> number >> changed;
     if (what == "?") {
       j.pending = line;
       continue;
@@ -78,10 +80,10 @@ void replay(const std::string& path, Journal& j) {
     j.pending.clear();
     if (what == "S") j.left_after_settling += owner;
     j.acknowledged += what == "A" || what == "D" || what == "C";
-    if (what == "A") j.owned[owner].insert(item);
-    if (what == "D") j.owned[owner].erase(item);
+    if (what == "A") j.owned[owner].insert(number);
+    if (what == "D") j.owned[owner].erase(number);
     if (what == "C") {
-      j.owned[owner].erase(item);
+      j.owned[owner].erase(number);
       j.owned[owner].insert(changed);
     }
   }
@@ -95,8 +97,8 @@ Journal replay(const std::string& path) {
 
 class Station {
  public:
-  Station(int number, const std::string& dir, std::vector<int32_t> owners, unsigned seed)
-      : number_(number), dir_(dir), owners_(std::move(owners)), random_(seed) {}
+  Station(const ChainCase& c, int number, const std::string& dir, std::vector<int32_t> owners, unsigned seed)
+      : number_(number), dir_(dir), owners_(std::move(owners)), random_(seed), files_(c) {}
 
   int run() {
     use_installation(dir_ + "demo/");
@@ -120,32 +122,32 @@ class Station {
  private:
   void note(const std::string& line) { journal_.note(line); }
   // How the change the killed station was making ended, as the chain shows after the next
-  // user's lock settled it; then what is left on the station's work orders.
+  // user's lock settled it; then what is left on the station's owners.
   int resolve(const std::string& pending) {
     std::istringstream words(pending);
     std::string mark, what;
     int32_t owner = 0;
-    int item = 0, changed = 0;
-    words >> mark >> what >> owner >> item >> changed;
+    int number = 0, changed = 0;
+    words >> mark >> what >> owner >> number >> changed;
     LineChain chain = take(files_, owner);
     const int16_t settled = settle_chain(chain);
-    const bool has_item = line_of(files_, chain, item) > 0;
+    const bool has_number = line_of(files_, chain, number) > 0;
     const bool has_changed = what == "C" && line_of(files_, chain, changed) > 0;
     unlock_record(owner, files_.owners);
     if (settled != 0) return 13;
-    if (what == "A" && has_item) note("A " + std::to_string(owner) + " " + std::to_string(item));
-    if (what == "D" && !has_item) note("D " + std::to_string(owner) + " " + std::to_string(item));
-    if (what == "C" && has_changed && !has_item)
-      note("C " + std::to_string(owner) + " " + std::to_string(item) + " " + std::to_string(changed));
+    if (what == "A" && has_number) note("A " + std::to_string(owner) + " " + std::to_string(number));
+    if (what == "D" && !has_number) note("D " + std::to_string(owner) + " " + std::to_string(number));
+    if (what == "C" && has_changed && !has_number)
+      note("C " + std::to_string(owner) + " " + std::to_string(number) + " " + std::to_string(changed));
     int left = 0;
     for (const auto& [o, found] : find_chains(files_, owners_)) left += found.total();
     note("S " + std::to_string(left));
     return 0;
   }
-  int fresh_item(const std::set<int>& taken) {
+  int fresh_number(const std::set<int>& taken) {
     for (;;) {
-      const int item = 100 * (number_ + 1) + 1 + static_cast<int>(random_() % kItems);
-      if (!taken.count(item)) return item;
+      const int number = 100 * (number_ + 1) + 1 + static_cast<int>(random_() % kNumbers);
+      if (!taken.count(number)) return number;
     }
   }
   int step() {
@@ -156,31 +158,31 @@ class Station {
     int16_t result = 0;
     const std::string o = std::to_string(owner);
     if (mine.empty() || (choice < 4 && mine.size() < kMostLines)) {
-      const int item = fresh_item(mine);
-      note("? A " + o + " " + std::to_string(item));
-      if ((result = add_line(files_, chain, item)) == 0) {
-        note("A " + o + " " + std::to_string(item) + " " + std::to_string(chain.line));
-        mine.insert(item);
+      const int number = fresh_number(mine);
+      note("? A " + o + " " + std::to_string(number));
+      if ((result = add_line(files_, chain, number)) == 0) {
+        note("A " + o + " " + std::to_string(number) + " " + std::to_string(chain.line));
+        mine.insert(number);
       }
     } else {
       auto it = mine.begin();
       std::advance(it, static_cast<long>(random_() % mine.size()));
-      const int item = *it;
-      const int32_t line = line_of(files_, chain, item);
+      const int number = *it;
+      const int32_t line = line_of(files_, chain, number);
       if (line <= 0) result = line == 0 ? kNotOnChain : kWalkFailed;
       if (result == 0 && choice < 7) {
-        const int changed = fresh_item(mine);
-        note("? C " + o + " " + std::to_string(item) + " " + std::to_string(changed) + " " + std::to_string(line));
+        const int changed = fresh_number(mine);
+        note("? C " + o + " " + std::to_string(number) + " " + std::to_string(changed) + " " + std::to_string(line));
         if ((result = move_line_to(files_, chain, line, changed)) == 0) {
-          note("C " + o + " " + std::to_string(item) + " " + std::to_string(changed));
-          mine.erase(item);
+          note("C " + o + " " + std::to_string(number) + " " + std::to_string(changed));
+          mine.erase(number);
           mine.insert(changed);
         }
       } else if (result == 0) {
-        note("? D " + o + " " + std::to_string(item) + " " + std::to_string(line));
+        note("? D " + o + " " + std::to_string(number) + " " + std::to_string(line));
         if ((result = delete_line(chain, line)) == 0) {
-          note("D " + o + " " + std::to_string(item));
-          mine.erase(item);
+          note("D " + o + " " + std::to_string(number));
+          mine.erase(number);
         }
       }
     }
@@ -202,17 +204,17 @@ class Station {
   std::map<int32_t, std::set<int>> owned_;
 };
 
-class ChainKillTrial : public ::testing::Test {
+class ChainKillTrial : public ::testing::TestWithParam<ChainCase> {
  protected:
   void SetUp() override {
     root = install.path() + "demo/";
     ASSERT_TRUE(install_demo(root));
     use_installation(root);
     ASSERT_EQ(files.open(), 0);
-    // Two work orders of each station, their chains empty.
+    // Two owners of each station, their chains empty.
     for (int s = 0; s < kStations; ++s)
       for (int o = 0; o < kOwnersEach; ++o) {
-        owners[s].push_back(add_work_order(files, "KT-" + std::to_string(s) + std::to_string(o)));
+        owners[s].push_back(add_owner(files, "KT-" + std::to_string(s) + std::to_string(o)));
         ASSERT_GT(owners[s].back(), 0);
       }
     // The stations inherit no open file.
@@ -230,7 +232,7 @@ class ChainKillTrial : public ::testing::Test {
   }
   pid_t start(int station, unsigned seed) {
     const pid_t pid = fork();
-    if (pid == 0) _exit(Station(station, install.path(), owners[station], seed).run());
+    if (pid == 0) _exit(Station(GetParam(), station, install.path(), owners[station], seed).run());
     // A pid that is not a child's would send the kills elsewhere.
     if (pid <= 0) std::abort();
     return pid;
@@ -238,12 +240,12 @@ class ChainKillTrial : public ::testing::Test {
 
   shell_test::TempDir install;
   std::string root;
-  Files files;
+  Files files{GetParam()};
   std::vector<int32_t> owners[kStations];
   pid_t pids[kStations] = {};
 };
 
-TEST_F(ChainKillTrial, KilledStationsLeaveChainsTheNextUserSettles) {
+TEST_P(ChainKillTrial, KilledStationsLeaveChainsTheNextUserSettles) {
   const int kills = trial::setting("QPAY_TRIAL_KILLS", 40, 1000);
   const unsigned seed = static_cast<unsigned>(
       trial::setting("QPAY_TRIAL_SEED", static_cast<int>(std::random_device{}() % 1000000), 20261225));
@@ -275,12 +277,12 @@ TEST_F(ChainKillTrial, KilledStationsLeaveChainsTheNextUserSettles) {
       std::istringstream words(j.pending);
       std::string mark, what;
       int32_t owner = 0;
-      int item = 0, changed = 0;
-      words >> mark >> what >> owner >> item >> changed;
+      int number = 0, changed = 0;
+      words >> mark >> what >> owner >> number >> changed;
       if (j.owned.count(o))
         for (int acknowledged : j.owned.at(o))
-          if (!(owner == o && acknowledged == item) &&
-              std::find(found.items.begin(), found.items.end(), acknowledged) == found.items.end())
+          if (!(owner == o && acknowledged == number) &&
+              std::find(found.numbers.begin(), found.numbers.end(), acknowledged) == found.numbers.end())
             ++out_of_chain;
       left.unreached += found.unreached;
       left.previous += found.previous;
@@ -310,17 +312,17 @@ TEST_F(ChainKillTrial, KilledStationsLeaveChainsTheNextUserSettles) {
     EXPECT_TRUE(j.pending.empty()) << "station " << s;
     for (const auto& [o, found] : find_chains(files, owners[s])) {
       const std::set<int>& acknowledged = j.owned.count(o) ? j.owned.at(o) : std::set<int>{};
-      EXPECT_EQ(found.items, std::vector<int>(acknowledged.begin(), acknowledged.end()))
-          << "work order " << o << " (seed " << seed << ")";
-      EXPECT_EQ(found.total(), 0) << "work order " << o << ": " << found.unreached << " unreached, "
+      EXPECT_EQ(found.numbers, std::vector<int>(acknowledged.begin(), acknowledged.end()))
+          << "owner " << o << " (seed " << seed << ")";
+      EXPECT_EQ(found.total(), 0) << "owner " << o << ": " << found.unreached << " unreached, "
                                   << found.previous << " previous links, " << found.last << " last, "
                                   << found.marked << " marked, " << found.broken << " broken (seed " << seed << ")";
-      EXPECT_TRUE(found.back_agrees) << "work order " << o;
-      lines += static_cast<int>(found.items.size());
+      EXPECT_TRUE(found.back_agrees) << "owner " << o;
+      lines += static_cast<int>(found.numbers.size());
     }
   }
   EXPECT_EQ(after_settling, 0) << "seed " << seed;
-  // No station left a lock: every work order, every line and both headers can be locked.
+  // No station left a lock: every owner, every line and both headers can be locked.
   auto lockable = [](int32_t n, int16_t handle) { return lock_record(n, handle) == 0 && unlock_record(n, handle) == 0; };
   for (int32_t n = 0; n <= read_capacity(files.owners); ++n) EXPECT_TRUE(lockable(n, files.owners)) << n;
   for (int32_t n = 0; n <= read_capacity(files.lines); ++n) EXPECT_TRUE(lockable(n, files.lines)) << n;
@@ -328,7 +330,7 @@ TEST_F(ChainKillTrial, KilledStationsLeaveChainsTheNextUserSettles) {
   const shell_test::ProcessResult check =
       shell_test::run_process({{shell_test::bin("qpay-admin"), "check", "--dir", root}, {}, {}, "", "", "", {}, 60000});
   EXPECT_EQ(check.status, 0) << check.output;
-  trial::figures("chain kill trial, seed " + std::to_string(seed) + ": " + std::to_string(killed) + " kills, " +
+  trial::figures(std::string("chain kill trial, ") + GetParam().name + ", seed " + std::to_string(seed) + ": " + std::to_string(killed) + " kills, " +
                  std::to_string(operations) + " changes acknowledged, " + std::to_string(lines) +
                  " lines on file; the kills left " + std::to_string(left.marked) + " chains marked, " +
                  std::to_string(left.unreached) + " lines no chain reaches, " + std::to_string(left.previous) +
@@ -337,5 +339,7 @@ TEST_F(ChainKillTrial, KilledStationsLeaveChainsTheNextUserSettles) {
                  " acknowledged lines out of their chain; left after the next user's settling: " +
                  std::to_string(after_settling));
 }
+
+INSTANTIATE_TEST_SUITE_P(Chains, ChainKillTrial, ::testing::ValuesIn(kChainCases), case_name);
 
 }  // namespace
