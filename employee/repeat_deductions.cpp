@@ -88,27 +88,23 @@ void padded_number(const char* text, char* number) {
   format_string(number, kNumberLength + 1, "%-6.6s", text);
 }
 
-// The marked deduction lines of the employee in area 2. Gives 0, or the failure of the walk
-// (shown).
+// The marked deduction lines of employee `source`, whose record is in area 2 (it is only
+// looked at, not locked: another station may change its chain meanwhile). Gives 0, or the
+// failure of the walk (shown; 6 not yet).
 int16_t marked_lines(int32_t source, std::vector<SourceLine>* lines) {
   const EmployeeFiles& f = files();
-  const LineChain chain =
-      line_chain(f.deduction_lines, kDeductionLineChain, f.employees, source, FILE_EMPLOYEES);
-  std::vector<int32_t> records;
-  const int16_t result = chain_lines(chain, &records);
-  if (result != 0) return result;
+  LineChain chain = line_chain(f.deduction_lines, kDeductionLineChain, f.employees, source, FILE_EMPLOYEES);
   lines->clear();
-  for (int32_t line : records) {
-    if (read_chain_line(chain, line) != 0) return MSG_CHAIN_DAMAGED;
+  return look_along_chain(chain, [&](int32_t line) {
+    if (line == 0) return lines->clear();
     SourceLine copy{};
     field_get(PART_DATA, LN_REPEAT_MARK, copy.mark, f.deduction_lines);
-    if (blank(copy.mark)) continue;
+    if (blank(copy.mark)) return;
     field_get(PART_DATA, LN_DEDUCTION_TYPE, &copy.type, f.deduction_lines);
     field_get(PART_DATA, LN_UNION, &copy.union_number, f.deduction_lines);
     field_get(PART_DATA, LN_WORK_ORDER, copy.work_order, f.deduction_lines);
     lines->push_back(copy);
-  }
-  return 0;
+  });
 }
 
 // The employee of number `text`, read into area 2 with its marked deduction lines. Gives 0;
@@ -127,7 +123,9 @@ int16_t read_source(const char* text, int32_t* source, std::vector<SourceLine>* 
   int32_t first = 0;
   field_get(PART_DATA, EM_FIRST_DEDUCTION_LINE, &first, employees());
   if (first == 0) return MSG_NO_DEDUCTIONS;
-  if (marked_lines(record, lines) != 0) return -1;
+  const int16_t walked = marked_lines(record, lines);
+  if (walked == MSG_HELD_ELSEWHERE) return walked;
+  if (walked != 0) return -1;
   if (lines->empty()) return MSG_NO_DEDUCTIONS;
   *source = record;
   return 0;

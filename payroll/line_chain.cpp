@@ -382,6 +382,29 @@ int16_t chain_lines(const LineChain& chain, std::vector<int32_t>* lines) {
   return 0;
 }
 
+int16_t look_along_chain(LineChain& chain, const std::function<void(int32_t line)>& visit) {
+  constexpr int kWalks = 3;
+  chain.looking = true;
+  for (int walk = 1;; ++walk) {
+    int16_t result = 0;
+    int32_t steps = 0;
+    for (int32_t line = chain.first; line != 0 && result == 0; ++steps) {
+      result = steps < chain.capacity ? read_chain_line(chain, line) : LINE_CHANGED_ELSEWHERE;
+      if (result != 0) break;
+      visit(line);
+      line = get_long(chain.next_field, chain.file);
+    }
+    if (result != LINE_CHANGED_ELSEWHERE) return result;
+    if (walk == kWalks) return show_message(0, MSG_CHAIN_DAMAGED, data_file_name(chain.file));
+    if (record_is_live(chain.owner, chain.owner_file) == 0) return show_message(0, MSG_NOT_ON_FILE, "");
+    int32_t owner = chain.owner;
+    if ((result = record_op(PART_DATA, &owner, chain.owner_file, 'g')) != 0) return result;
+    chain.first = get_long(chain.fields.first, chain.owner_file);
+    chain.last = get_long(chain.fields.last, chain.owner_file);
+    visit(0);
+  }
+}
+
 int16_t settle_chain(LineChain& chain) {
   if (!is_chain_mark(chain.last) || chain.looking) return 0;
   const platform::SignalDeferral deferral;

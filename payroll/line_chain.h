@@ -5,8 +5,8 @@
 // orders and cost centers with these routines, the employee program those of employees; the
 // line editor (payroll/line_editor.h) shows them a page at a time.
 //
-// Invariants of a sound chain (qpay-admin check verifies 1 and 2, and 3 for work orders, and
-// names the mark of 6):
+// Invariants of a sound chain (qpay-admin check verifies 1, 2 and 3, the last in the order
+// of the owner's program, and names the mark of 6):
 //  (1) From the owner's first line the next links reach its last line, whose next link is 0;
 //      each line's previous link names the line before it, 0 for the first.
 //  (2) Every line of the chain is live and names the owner: its owner kind is the owner's
@@ -31,6 +31,7 @@
 //      terminal sends wait until the change is done.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "payroll/setup_records.h"
@@ -110,6 +111,15 @@ int16_t read_chain_line(const LineChain& chain, int32_t line);
 // The lines of the chain from the first, at most the capacity. Gives 0 with *lines in chain
 // order, or the failure of read_chain_line (225 also for a chain longer than the file).
 int16_t chain_lines(const LineChain& chain, std::vector<int32_t>* lines);
+
+// Walks the chain of an owner this station only looks at (it holds no lock of the owner),
+// handing each line, read into area 2 of the line file, to `visit` in chain order. When the
+// walk meets a line another station changed meanwhile, the owner is read again (into area 2
+// of its file), and the walk starts over from its ends after `visit(0)`; after three walks
+// the chain is taken for damaged. Gives 0 after a whole walk; 225 (shown) for a damaged
+// chain; 33 (shown) when the owner was deleted meanwhile; or the failure of a read (6 while
+// another station holds the owner or a line).
+int16_t look_along_chain(LineChain& chain, const std::function<void(int32_t line)>& visit);
 
 // The insertion point and the duplicate test: walks back from the last line through the
 // previous links, passing over line `skip` (the line being changed; 0 none), comparing each

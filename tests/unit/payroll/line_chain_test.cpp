@@ -298,6 +298,33 @@ TEST_F(LineChains, LinkUnlinkAndMoveKeepTheChainAndItsEnds) {
   }
 }
 
+// A station that only looks at a chain (Repeat Add Deds. reading its source employee)
+// and meets a line another station changed after it read the owner starts over from the
+// owner's ends as they are now; a chain that stays damaged is named after three walks.
+TEST_F(LineChains, ALookingWalkStartsOverWhenTheChainChangedMeanwhile) {
+  const std::vector<int32_t> records = build({{1, "", 0}, {2, "", 0}, {3, "", 0}});
+  LineChain looked = chain();
+  LineChain changed = chain();
+  changed.line = records[0];
+  ASSERT_EQ(unlink_line(changed), 0);
+  std::vector<int32_t> seen;
+  int starts = 0;
+  auto visit = [&](int32_t line) {
+    if (line == 0) ++starts, seen.clear();
+    else seen.push_back(line);
+  };
+  EXPECT_EQ(look_along_chain(looked, visit), 0);
+  EXPECT_EQ(seen, (std::vector<int32_t>{records[1], records[2]}));
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(looked.first, records[1]);
+
+  set(records[2], LN_NEXT, records[0]);
+  LineChain damaged = chain();
+  starts = 0;
+  EXPECT_EQ(look_along_chain(damaged, visit), MSG_CHAIN_DAMAGED);
+  EXPECT_EQ(starts, 2);
+}
+
 TEST_F(LineChains, AFullLineFileRefusesALinkAndMovesALine) {
   open(3);
   build({{1, "", 0}, {2, "", 0}, {3, "", 0}});
