@@ -1,6 +1,22 @@
 // Index header conversion and soundness, and the node edits of the tree operations.
 #include "records/index_node.h"
 
+#include <algorithm>
+
+namespace {
+
+// Four bytes as they lie, for a test of all of them against zero.
+uint32_t load_word(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// A child pointer less one, as unsigned: 0 becomes the largest value.
+uint32_t child_less_one(const uint8_t* p) { return static_cast<uint32_t>(get_be32(p)) - 1; }
+
+}  // namespace
+
 IndexHeader decode_index_header(const uint8_t* raw) {
   IndexHeader h{};
   h.free_start = get_be32(raw + kHeaderFreeStart);
@@ -59,12 +75,15 @@ const char* index_header_fault(const IndexHeader& h, uint16_t node_size) {
   return nullptr;
 }
 
+// The halvings choose their side by masks, not a branch: the keys a descent compares follow
+// no pattern, so a branch would be mispredicted about every other step.
 int node_lower_bound(const uint8_t* node, const uint8_t* key, const NodeShape& s, bool* equal) {
   int low = 1, high = node_count(node) + 1;
   while (low < high) {
     const int mid = (low + high) / 2;
-    if (compare_keys(node_key(node, mid, s), key, s) < 0) low = mid + 1;
-    else high = mid;
+    const int below = -static_cast<int>(compare_keys(node_key(node, mid, s), key, s) < 0);
+    low = ((mid + 1) & below) | (low & ~below);
+    high = (high & below) | (mid & ~below);
   }
   *equal = low <= node_count(node) && compare_keys(node_key(node, low, s), key, s) == 0;
   return low;
@@ -74,8 +93,9 @@ int node_upper_bound(const uint8_t* node, const uint8_t* key, const NodeShape& s
   int low = 1, high = node_count(node) + 1;
   while (low < high) {
     const int mid = (low + high) / 2;
-    if (compare_keys(node_key(node, mid, s), key, s) <= 0) low = mid + 1;
-    else high = mid;
+    const int within = -static_cast<int>(compare_keys(node_key(node, mid, s), key, s) <= 0);
+    low = ((mid + 1) & within) | (low & ~within);
+    high = (high & within) | (mid & ~within);
   }
   return low;
 }
@@ -83,24 +103,33 @@ int node_upper_bound(const uint8_t* node, const uint8_t* key, const NodeShape& s
 bool node_walkable(const uint8_t* node, bool leaf, const NodeShape& s) {
   const int count = node_count(node);
   if (count > s.max_keys) return false;
-  // Every child is looked at without an early exit, so that the loop runs straight through.
+  // Every child is looked at without an early exit, four to a step into four words, so that
+  // the loop runs straight through: for a leaf the children ORed (all 0), otherwise the
+  // largest child - 1 as unsigned (a child of 0 wraps round to the largest), below provided.
   const uint8_t* child = node + kNodeFirstChild;
   const int stride = s.stride();
+  const int children = count + 1;
+  int i = 0;
+  uint32_t a = 0, b = 0, c = 0, d = 0;
   if (leaf) {
-    uint32_t any = 0;
-    for (int i = 0; i <= count; ++i, child += stride) {
-      uint32_t word;
-      std::memcpy(&word, child, sizeof word);
-      any |= word;
+    for (; i + 4 <= children; i += 4, child += 4 * stride) {
+      a |= load_word(child);
+      b |= load_word(child + stride);
+      c |= load_word(child + 2 * stride);
+      d |= load_word(child + 3 * stride);
     }
-    return any == 0;
+    for (; i < children; ++i, child += stride) a |= load_word(child);
+    return (a | b | c | d) == 0;
   }
   if (s.provided < 1) return false;
-  bool outside = false;
-  const auto provided = static_cast<uint32_t>(s.provided);
-  for (int i = 0; i <= count; ++i, child += stride)
-    outside |= static_cast<uint32_t>(get_be32(child)) - 1 >= provided;
-  return !outside;
+  for (; i + 4 <= children; i += 4, child += 4 * stride) {
+    a = std::max(a, child_less_one(child));
+    b = std::max(b, child_less_one(child + stride));
+    c = std::max(c, child_less_one(child + 2 * stride));
+    d = std::max(d, child_less_one(child + 3 * stride));
+  }
+  for (; i < children; ++i, child += stride) a = std::max(a, child_less_one(child));
+  return std::max(std::max(a, b), std::max(c, d)) < static_cast<uint32_t>(s.provided);
 }
 
 bool node_searchable(const uint8_t* node, bool leaf, const NodeShape& s) {
