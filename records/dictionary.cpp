@@ -466,9 +466,11 @@ void stored_form(const FieldDescriptor& d, const void* value, uint8_t* stored) {
       break;
     }
     case 'T': {
+      // The text up to its end or the field's length (memchr reads no further than the end).
       const auto* text = static_cast<const char*>(value);
-      int n = 0;
-      for (; n < d.length && text[n] != '\0'; ++n) stored[n] = static_cast<uint8_t>(text[n]);
+      const auto* end = static_cast<const char*>(std::memchr(text, '\0', d.length));
+      const size_t n = end != nullptr ? static_cast<size_t>(end - text) : d.length;
+      std::memcpy(stored, text, n);
       std::memset(stored + n, ' ', d.length - n);
       break;
     }
