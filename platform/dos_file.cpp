@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "platform/host_io.h"
+#include "platform/inlining.h"
 #include "platform/printer.h"
 
 namespace platform {
@@ -159,7 +160,7 @@ struct HandleTable {
 };
 HandleTable handles;
 
-Handle* handle_of(int16_t handle) {
+QPAY_INLINE Handle* handle_of(int16_t handle) {
   if (handle < 0 || handle >= kHandleCount || handles.slot[handle].kind == Kind::free) {
     fail(EBADF);
     return nullptr;
@@ -213,7 +214,7 @@ int open_shared(const std::string& path, int extra_flags, Share share) {
 // lock meeting only read locks tries again for a moment (unless `once`): over a record a
 // read lock is always another station's read guard, released when its transfer ends.
 // Gives 0, or -1 with EACCES (DOS error 33) when another open file holds the range.
-int set_lock(int fd, short type, int64_t offset, int64_t length, bool once = false) {
+QPAY_INLINE int set_lock(int fd, short type, int64_t offset, int64_t length, bool once = false) {
   constexpr int64_t kGuardWaitNs = 200'000;
   int64_t deadline = 0;
   for (;;) {
@@ -238,11 +239,11 @@ int set_lock(int fd, short type, int64_t offset, int64_t length, bool once = fal
 // not hold are locked on its guard description for the length of the transfer (read locks
 // for a read, write locks for a write), so no station takes a lock there meanwhile, and a
 // range another station holds is refused (EACCES) before anything moves.
-bool needs_guard(const Handle& h, int64_t offset, int64_t length) {
+QPAY_INLINE bool needs_guard(const Handle& h, int64_t offset, int64_t length) {
   return !h.alone && !h.held.covers(offset, length) && !h.outside_lock_area(offset, length);
 }
 
-void release_guard(Handle& h, int64_t offset, int64_t length) {
+QPAY_INLINE void release_guard(Handle& h, int64_t offset, int64_t length) {
   struct flock lock = range_lock(F_UNLCK, offset, length);
   fcntl(h.guard_fd, F_OFD_SETLK, &lock);
 }
@@ -266,7 +267,7 @@ int take_guard(Handle& h, short type, int64_t offset, int64_t length) {
 // the system took only in part goes on with the rest, so that its reason (EFBIG beyond the
 // file-size limit, ENOSPC) is what the caller learns. Gives the bytes moved or -1 (error
 // kept).
-int32_t guarded_transfer(Handle& h, void* buffer, uint32_t length, bool write, bool guard) {
+QPAY_INLINE int32_t guarded_transfer(Handle& h, void* buffer, uint32_t length, bool write, bool guard) {
   const short type = write ? F_WRLCK : F_RDLCK;
   guard = guard && needs_guard(h, h.position, length);
   if (guard && take_guard(h, type, h.position, length) != 0) return -1;
@@ -366,18 +367,16 @@ int16_t dos_delete(const char* name) {
 
 namespace {
 
-int32_t read_checked(int16_t handle, void* buffer, uint32_t length, bool checked) {
-  Handle* h = handle_of(handle);
-  if (h == nullptr) return -1;
+QPAY_INLINE int32_t read_from(Handle& h, void* buffer, uint32_t length, bool checked) {
   int injected;
   if (fault_due(Fault::read, &injected)) return fail(injected);
   if (length == 0) return 0;
-  switch (h->kind) {
-    case Kind::file: return guarded_transfer(*h, buffer, length, false, checked);
+  switch (h.kind) {
+    case Kind::file: return guarded_transfer(h, buffer, length, false, checked);
     case Kind::console:
     case Kind::stream: {
       ssize_t n;
-      do n = read(h->fd, buffer, length);
+      do n = read(h.fd, buffer, length);
       while (n < 0 && errno == EINTR);
       return n < 0 ? fail(errno) : static_cast<int32_t>(n);
     }
@@ -386,33 +385,21 @@ int32_t read_checked(int16_t handle, void* buffer, uint32_t length, bool checked
   }
 }
 
-}  // namespace
-
-int32_t dos_read(int16_t handle, void* buffer, uint32_t length) {
-  return read_checked(handle, buffer, length, true);
-}
-
-int32_t dos_peek(int16_t handle, void* buffer, uint32_t length) {
-  return read_checked(handle, buffer, length, false);
-}
-
-int32_t dos_write(int16_t handle, const void* buffer, uint32_t length) {
-  Handle* h = handle_of(handle);
-  if (h == nullptr) return -1;
+QPAY_INLINE int32_t write_to(Handle& h, const void* buffer, uint32_t length) {
   int injected;
   if (fault_due(Fault::write, &injected)) return fail(injected);
   if (length == 0) return 0;
-  if (h->kind == Kind::printer_pending) {
+  if (h.kind == Kind::printer_pending) {
     int child_pid = -1;
     int fd = printer_connect("PRN", &child_pid);
     if (fd < 0) return -1;
-    *h = Handle{Kind::stream, fd, 0, child_pid, {}};
+    h = Handle{Kind::stream, fd, 0, child_pid, {}};
   }
-  switch (h->kind) {
-    case Kind::file: return guarded_transfer(*h, const_cast<void*>(buffer), length, true, true);
+  switch (h.kind) {
+    case Kind::file: return guarded_transfer(h, const_cast<void*>(buffer), length, true, true);
     case Kind::console:
     case Kind::stream: {
-      size_t n = write_fully(h->fd, static_cast<const char*>(buffer), length);
+      size_t n = write_fully(h.fd, static_cast<const char*>(buffer), length);
       return n == 0 ? fail(errno) : static_cast<int32_t>(n);
     }
     case Kind::aux: return static_cast<int32_t>(length);
@@ -420,28 +407,65 @@ int32_t dos_write(int16_t handle, const void* buffer, uint32_t length) {
   }
 }
 
-int64_t dos_seek(int16_t handle, int64_t offset, int whence) {
-  Handle* h = handle_of(handle);
-  if (h == nullptr) return -1;
+// The seek of dos_seek on a handle found: gives the new position or -1.
+QPAY_INLINE int64_t seek_in(Handle& h, int64_t offset, int whence) {
   int injected;
   if (fault_due(Fault::seek, &injected)) return fail(injected);
-  if (h->kind != Kind::file) return 0;  // devices have no position, as on DOS
+  if (h.kind != Kind::file) return 0;  // devices have no position, as on DOS
   int64_t base = 0;
   if (whence == 1) {
-    base = h->position;
+    base = h.position;
   } else if (whence == 2) {
     struct stat st;
-    if (fstat(h->fd, &st) != 0) return fail(errno);
+    if (fstat(h.fd, &st) != 0) return fail(errno);
     base = st.st_size;
   } else if (whence != 0) {
     return fail(EINVAL);
   }
   if (base + offset < 0) return fail(EINVAL);
-  h->position = base + offset;
-  return h->position;
+  h.position = base + offset;
+  return h.position;
 }
 
-static int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, short type, bool once = false) {
+}  // namespace
+
+QPAY_INLINE_ACROSS_BEGIN
+
+QPAY_INLINE_ACROSS int32_t dos_read(int16_t handle, void* buffer, uint32_t length) {
+  Handle* h = handle_of(handle);
+  return h == nullptr ? -1 : read_from(*h, buffer, length, true);
+}
+
+QPAY_INLINE_ACROSS int32_t dos_peek(int16_t handle, void* buffer, uint32_t length) {
+  Handle* h = handle_of(handle);
+  return h == nullptr ? -1 : read_from(*h, buffer, length, false);
+}
+
+QPAY_INLINE_ACROSS int32_t dos_write(int16_t handle, const void* buffer, uint32_t length) {
+  Handle* h = handle_of(handle);
+  return h == nullptr ? -1 : write_to(*h, buffer, length);
+}
+
+int64_t dos_seek(int16_t handle, int64_t offset, int whence) {
+  Handle* h = handle_of(handle);
+  return h == nullptr ? -1 : seek_in(*h, offset, whence);
+}
+
+QPAY_INLINE_ACROSS int32_t dos_read_at(int16_t handle, int64_t offset, void* buffer, uint32_t length, bool checked) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr || seek_in(*h, offset, 0) < 0) return -1;
+  return read_from(*h, buffer, length, checked);
+}
+
+QPAY_INLINE_ACROSS int32_t dos_write_at(int16_t handle, int64_t offset, const void* buffer, uint32_t length) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr || seek_in(*h, offset, 0) < 0) return -1;
+  return write_to(*h, buffer, length);
+}
+
+QPAY_INLINE_ACROSS_END
+
+static QPAY_INLINE int16_t set_region_lock(int16_t handle, int64_t offset, int64_t length, short type, bool once = false) {
   Handle* h = handle_of(handle);
   if (h == nullptr) return -1;
   int injected;
@@ -477,17 +501,21 @@ int16_t dos_confine_locks(int16_t handle, int64_t offset, int64_t length) {
   return 0;
 }
 
-int16_t dos_lock(int16_t handle, int64_t offset, int64_t length) {
+QPAY_INLINE_ACROSS_BEGIN
+
+QPAY_INLINE_ACROSS int16_t dos_lock(int16_t handle, int64_t offset, int64_t length) {
   return set_region_lock(handle, offset, length, F_WRLCK);
 }
 
-int16_t dos_unlock(int16_t handle, int64_t offset, int64_t length) {
+QPAY_INLINE_ACROSS int16_t dos_unlock(int16_t handle, int64_t offset, int64_t length) {
   return set_region_lock(handle, offset, length, F_UNLCK);
 }
 
-int16_t dos_try_lock(int16_t handle, int64_t offset, int64_t length) {
+QPAY_INLINE_ACROSS int16_t dos_try_lock(int16_t handle, int64_t offset, int64_t length) {
   return set_region_lock(handle, offset, length, F_WRLCK, true);
 }
+
+QPAY_INLINE_ACROSS_END
 
 bool dos_handle_open(int16_t handle) {
   return handle >= 0 && handle < kHandleCount && handles.slot[handle].kind != Kind::free;

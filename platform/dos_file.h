@@ -82,6 +82,12 @@ int32_t dos_peek(int16_t handle, void* buffer, uint32_t length);
 // Moves the position: whence 0 from the start, 1 from the current position, 2 from the end.
 // Gives the new position or -1 (EINVAL before the start). Devices stay at 0.
 int64_t dos_seek(int16_t handle, int64_t offset, int whence);
+// dos_seek to `offset` from the start, then dos_read (`checked`) or dos_peek, or dos_write,
+// in one call: counted and faulted as the seek and the transfer, in that order, and giving
+// -1 as either would (the transfer not tried when the seek failed). A record transfer's
+// whole path into the platform.
+int32_t dos_read_at(int16_t handle, int64_t offset, void* buffer, uint32_t length, bool checked);
+int32_t dos_write_at(int16_t handle, int64_t offset, const void* buffer, uint32_t length);
 // Region lock and unlock of [offset, offset + length) at once, never waiting, one system
 // call each (none on a handle opened deny-all). Give 0 or -1 (EACCES with DOS error 33 when
 // another open file holds an overlapping lock; EINVAL for a handle that is no data file;

@@ -4,7 +4,8 @@
 // Invariants:
 //  (1) Every service runs the start-up checks first when they have not run.
 //  (2) A record transfer costs what the platform's transfer costs (its lock guard and the
-//      pread/pwrite): positioning a handle is bookkeeping in the platform, no system call.
+//      pread/pwrite): positioning a handle is bookkeeping in the platform, no system call,
+//      made in the same platform call as the transfer.
 //  (3) Names are upper-cased in place only after the last '/', so directory values keep
 //      their case on a case-sensitive file system; nothing is written past the name's end.
 #include "records/file_service.h"
@@ -14,6 +15,7 @@
 
 #include "core/station.h"
 #include "platform/dos_file.h"
+#include "platform/inlining.h"
 #include "platform/system.h"
 #include "records/region_lock.h"
 
@@ -48,18 +50,13 @@ int64_t record_offset(int32_t record, int16_t length) {
   return offset < 0 || offset > INT32_MAX ? -1 : offset;
 }
 
-// Positions the handle for a record transfer (a negative record keeps the position).
-// Gives 0 or the mapped failure.
-int16_t position_for_record(int16_t handle, int32_t record, int16_t length,
-                            int16_t function_code) {
-  if (record < 0) return FS_OK;
-  const int64_t offset = record_offset(record, length);
-  if (offset < 0) {
-    platform::set_last_error(EINVAL, 1);
-    return map_last_error(function_code);
-  }
-  if (platform::dos_seek(handle, offset, 0) < 0) return map_last_error(function_code);
-  return FS_OK;
+// The byte offset of a record transfer: gives 0 with *offset set (-1 for a negative record,
+// which keeps the position), or the mapped failure of an offset the services cannot reach.
+int16_t transfer_offset(int32_t record, int16_t length, int16_t function_code, int64_t* offset) {
+  *offset = record < 0 ? -1 : record_offset(record, length);
+  if (record < 0 || *offset >= 0) return FS_OK;
+  platform::set_last_error(EINVAL, 1);
+  return map_last_error(function_code);
 }
 
 }  // namespace
@@ -128,13 +125,16 @@ int16_t fs_close(int16_t handle) {
 
 namespace {
 
-int16_t read_service(void* buffer, int32_t record, int16_t length, int16_t handle, bool checked) {
+QPAY_INLINE int16_t read_service(void* buffer, int32_t record, int16_t length, int16_t handle, bool checked) {
   ensure_startup_checks();
   if (length <= 0 || buffer == nullptr) return FS_SHORT;
-  const int16_t positioned = position_for_record(handle, record, length, SVC_READ);
-  if (positioned != FS_OK) return positioned;
+  int64_t offset;
+  const int16_t reachable = transfer_offset(record, length, SVC_READ, &offset);
+  if (reachable != FS_OK) return reachable;
   const auto size = static_cast<uint32_t>(length);
-  const int32_t got = checked ? platform::dos_read(handle, buffer, size) : platform::dos_peek(handle, buffer, size);
+  const int32_t got = offset >= 0 ? platform::dos_read_at(handle, offset, buffer, size, checked)
+                      : checked   ? platform::dos_read(handle, buffer, size)
+                                  : platform::dos_peek(handle, buffer, size);
   if (got < 0) return map_last_error(SVC_READ);
   if (got != length) return FS_SHORT;
   retry_pause_reset();
@@ -143,28 +143,38 @@ int16_t read_service(void* buffer, int32_t record, int16_t length, int16_t handl
 
 }  // namespace
 
-int16_t fs_read(void* buffer, int32_t record, int16_t length, int16_t handle) {
+QPAY_INLINE_ACROSS_BEGIN
+
+QPAY_INLINE_ACROSS int16_t fs_read(void* buffer, int32_t record, int16_t length, int16_t handle) {
   return read_service(buffer, record, length, handle, true);
 }
 
-int16_t fs_peek(void* buffer, int32_t record, int16_t length, int16_t handle) {
+QPAY_INLINE_ACROSS int16_t fs_peek(void* buffer, int32_t record, int16_t length, int16_t handle) {
   return read_service(buffer, record, length, handle, false);
 }
 
-int16_t fs_write(const void* buffer, int32_t record, int16_t length, int16_t handle) {
+QPAY_INLINE_ACROSS int16_t fs_write(const void* buffer, int32_t record, int16_t length, int16_t handle) {
   ensure_startup_checks();
   if (length < 0 || (buffer == nullptr && length > 0)) return FS_SHORT;
-  const int16_t positioned = position_for_record(handle, record, length, SVC_WRITE);
-  if (positioned != FS_OK) return positioned;
-  if (length == 0) return FS_OK;
-  const int32_t put = platform::dos_write(handle, buffer, static_cast<uint32_t>(length));
+  int64_t offset;
+  const int16_t reachable = transfer_offset(record, length, SVC_WRITE, &offset);
+  if (reachable != FS_OK) return reachable;
+  if (length == 0) {
+    // Nothing moves, but a record given is still positioned at.
+    if (offset >= 0 && platform::dos_seek(handle, offset, 0) < 0) return map_last_error(SVC_WRITE);
+    return FS_OK;
+  }
+  const auto size = static_cast<uint32_t>(length);
+  const int32_t put = offset >= 0 ? platform::dos_write_at(handle, offset, buffer, size) : platform::dos_write(handle, buffer, size);
   if (put < 0) return map_last_error(SVC_WRITE);
   return put == length ? FS_OK : FS_SHORT;
 }
 
+QPAY_INLINE_ACROSS_END
+
 namespace {
 
-int16_t lock_service(int32_t record, int16_t length, int16_t handle, bool lock, bool once = false) {
+QPAY_INLINE int16_t lock_service(int32_t record, int16_t length, int16_t handle, bool lock, bool once = false) {
   ensure_startup_checks();
   const int16_t code = lock ? SVC_LOCK : SVC_UNLOCK;
   const int64_t offset = record_offset(record, length);
@@ -180,17 +190,21 @@ int16_t lock_service(int32_t record, int16_t length, int16_t handle, bool lock, 
 
 }  // namespace
 
-int16_t fs_lock(int32_t record, int16_t length, int16_t handle) {
+QPAY_INLINE_ACROSS_BEGIN
+
+QPAY_INLINE_ACROSS int16_t fs_lock(int32_t record, int16_t length, int16_t handle) {
   return lock_service(record, length, handle, true);
 }
 
-int16_t fs_unlock(int32_t record, int16_t length, int16_t handle) {
+QPAY_INLINE_ACROSS int16_t fs_unlock(int32_t record, int16_t length, int16_t handle) {
   return lock_service(record, length, handle, false);
 }
 
-int16_t fs_try_lock(int32_t record, int16_t length, int16_t handle) {
+QPAY_INLINE_ACROSS int16_t fs_try_lock(int32_t record, int16_t length, int16_t handle) {
   return lock_service(record, length, handle, true, true);
 }
+
+QPAY_INLINE_ACROSS_END
 
 void fs_declare_unlocked(int16_t handle) { platform::dos_confine_locks(handle, 0, 0); }
 

@@ -25,6 +25,7 @@
 
 #include "core/station.h"
 #include "platform/dos_file.h"
+#include "platform/inlining.h"
 #include "platform/system.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
@@ -121,7 +122,9 @@ void succeed() { platform::clear_last_error(); }
 
 }  // namespace
 
-int16_t region_lock(int16_t handle, int32_t offset, int16_t length, bool once) {
+QPAY_INLINE_ACROSS_BEGIN
+
+QPAY_INLINE_ACROSS int16_t region_lock(int16_t handle, int32_t offset, int16_t length, bool once) {
   if (length <= 0) {
     succeed();
     return 0;
@@ -164,7 +167,7 @@ int16_t region_lock(int16_t handle, int32_t offset, int16_t length, bool once) {
   return 0;
 }
 
-int16_t region_unlock(int16_t handle, int32_t offset, int16_t length) {
+QPAY_INLINE_ACROSS int16_t region_unlock(int16_t handle, int32_t offset, int16_t length) {
   if (length <= 0) {
     succeed();
     return 0;
@@ -178,6 +181,8 @@ int16_t region_unlock(int16_t handle, int32_t offset, int16_t length) {
   succeed();
   return 0;
 }
+
+QPAY_INLINE_ACROSS_END
 
 void release_all_locks() {
   for (int i = table.end - 1; i >= 0; --i) {
