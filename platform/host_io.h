@@ -27,9 +27,11 @@ constexpr int kDosFileExists = 80;
 // The DOS extended error for a host errno.
 int dos_error_for(int errno_value);
 
-// Records errno_value with its DOS error (or the one given) and gives -1.
-int fail(int errno_value);
-int fail(int errno_value, int dos_error);
+// Records errno_value with its DOS error (or the one given) and gives -1. Cold, as every
+// function here marked so: called on failures only, so that the compiler lays the callers'
+// paths of success out together, apart from them.
+[[gnu::cold]] int fail(int errno_value);
+[[gnu::cold]] int fail(int errno_value, int dos_error);
 
 // Counts a call of the kind; true when a planned fault of the kind is due now, with
 // *errno_value its errno. Inline: every transfer and lock asks, and almost always nothing is
@@ -40,7 +42,7 @@ struct FaultCounts {
   int64_t calls[static_cast<int>(Fault::count)] = {};
 };
 extern FaultCounts fault_counts;
-bool planned_fault_due(Fault kind, int* errno_value);
+[[gnu::cold]] bool planned_fault_due(Fault kind, int* errno_value);
 inline bool fault_due(Fault kind, int* errno_value) {
   end_if_signalled();
   ++fault_counts.calls[static_cast<int>(kind)];

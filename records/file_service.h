@@ -107,8 +107,9 @@ PrinterState& printer_state();
 // key at "Touch RTN:") and gives 11. While the process holds a header lock the report waits
 // until the last one is released (show_unknown_error), so that the update in hand ends and
 // gives its locks back first. The first table is by errno condition (ENOENT, EACCES, ...),
-// the second by DOS error; a function code outside 0..7 gives 11 without the report.
-int16_t map_io_error(int16_t function_code, int errno_value, int dos_error);
+// the second by DOS error; a function code outside 0..7 gives 11 without the report. Cold:
+// called on failures only, so that the callers' paths of success are laid out together.
+[[gnu::cold]] int16_t map_io_error(int16_t function_code, int errno_value, int dos_error);
 // Shows the report of an unclassified failure kept back, if there is one (the release of the
 // last header lock calls it).
 void show_unknown_error();

@@ -5,6 +5,7 @@
 #include "records/index_file.h"
 
 #include <cstring>
+#include "platform/inlining.h"
 #include "records/file_service.h"
 #include "records/index_session.h"
 
@@ -322,7 +323,8 @@ int32_t index_search(uint8_t* text, int16_t prefix, int16_t mode, int16_t index_
   return search_key(s, text, prefix, mode);
 }
 
-int16_t index_insert(const uint8_t* key, int16_t index_handle) {
+QPAY_INLINE_ACROSS_BEGIN
+QPAY_INLINE_ACROSS int16_t index_insert(const uint8_t* key, int16_t index_handle) {
   IndexSession s(index_handle, kInsertContext);
   int16_t result = s.open();
   if (result == FS_OK) result = insert_key(s, key);
@@ -330,13 +332,14 @@ int16_t index_insert(const uint8_t* key, int16_t index_handle) {
   return s.finish(result);
 }
 
-int16_t index_delete(const uint8_t* key, int16_t index_handle) {
+QPAY_INLINE_ACROSS int16_t index_delete(const uint8_t* key, int16_t index_handle) {
   IndexSession s(index_handle, kDeleteContext);
   int16_t result = s.open();
   if (result == FS_OK) result = delete_key(s, key);
   if (result == FS_OK) result = s.commit();
   return s.finish(result);
 }
+QPAY_INLINE_ACROSS_END
 
 int16_t index_replace(const uint8_t* old_key, const uint8_t* new_key, int16_t index_handle) {
   IndexSession s(index_handle, kDeleteContext);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include "core/show_message.h"
+#include "platform/inlining.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_file.h"
@@ -102,17 +103,19 @@ bool key_changed(int16_t data_handle, int16_t index_handle) {
   return false;
 }
 
-int16_t enter_key(int32_t record, int16_t data_handle, int16_t index_handle) {
+QPAY_INLINE_ACROSS_BEGIN
+QPAY_INLINE_ACROSS int16_t enter_key(int32_t record, int16_t data_handle, int16_t index_handle) {
   const Key key(0, record, Values::current, nullptr, data_handle, index_handle);
   return key.result() != 0 ? key.result() : index_insert(key.bytes(), index_handle);
 }
 
-int16_t remove_key(int32_t record, bool saved, int16_t data_handle, int16_t index_handle) {
+QPAY_INLINE_ACROSS int16_t remove_key(int32_t record, bool saved, int16_t data_handle, int16_t index_handle) {
   const Key key(0, record, saved ? Values::saved : Values::current, nullptr, data_handle, index_handle);
   if (key.result() != 0) return key.result();
   const int16_t result = index_delete(key.bytes(), index_handle);
   return result == IDX_NOT_FOUND ? int16_t{0} : result;
 }
+QPAY_INLINE_ACROSS_END
 
 int16_t renew_key(int32_t record, bool back, int16_t data_handle, int16_t index_handle) {
   const Key saved(0, record, Values::saved, nullptr, data_handle, index_handle);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include "core/show_message.h"
+#include "platform/inlining.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_file.h"
@@ -12,12 +13,13 @@
 
 IndexSession::IndexSession(int16_t handle, int16_t context) : handle_(handle), context_(context) {}
 
-IndexSession::~IndexSession() {
+QPAY_INLINE_ACROSS_BEGIN
+QPAY_INLINE_ACROSS IndexSession::~IndexSession() {
   for (int i = block_count_ - 1; i >= 0; --i) pool_free(blocks_[i]);
   if (locked_) fs_unlock(0, static_cast<int16_t>(node_size_), handle_);
 }
 
-int16_t IndexSession::open() {
+QPAY_INLINE_ACROSS int16_t IndexSession::open() {
   if (handle_ < 0 || handle_ >= kOpenFileSlots) return FS_BAD_HANDLE;
   node_size_ = open_file_table()[handle_].record_length;
   // The lock covers record 0 at the node size; a size no sound index has cannot be locked.
@@ -39,6 +41,7 @@ int16_t IndexSession::open() {
   cursor_ = header_.free_start >= 1 && header_.free_start <= header_.provided ? header_.free_start : 1;
   return FS_OK;
 }
+QPAY_INLINE_ACROSS_END
 
 uint8_t* IndexSession::take_block(int16_t site) {
   const auto size = static_cast<uint16_t>(node_size_ + node_slack(shape_.key_length));
@@ -56,13 +59,14 @@ IndexSession::Held* IndexSession::held(int32_t node) {
   return nullptr;
 }
 
-int16_t IndexSession::read_raw(int32_t node, uint8_t* buffer) {
+QPAY_INLINE_ACROSS_BEGIN
+QPAY_INLINE_ACROSS int16_t IndexSession::read_raw(int32_t node, uint8_t* buffer) {
   const int16_t result = fs_read(buffer, node, static_cast<int16_t>(node_size_), handle_);
   // A node the file does not hold is a fault of the index, not of the file system.
   return result == FS_SHORT ? damage() : result;
 }
 
-int16_t IndexSession::read_node(int32_t node, uint8_t* buffer, bool leaf) {
+QPAY_INLINE_ACROSS int16_t IndexSession::read_node(int32_t node, uint8_t* buffer, bool leaf) {
   if (node < 1 || node > header_.provided) return damage();
   const int16_t result = read_raw(node, buffer);
   if (result != FS_OK) return result;
@@ -72,7 +76,7 @@ int16_t IndexSession::read_node(int32_t node, uint8_t* buffer, bool leaf) {
   return sound ? int16_t{FS_OK} : damage();
 }
 
-int16_t IndexSession::fetch(int32_t node, bool leaf, int16_t site, uint8_t** buffer) {
+QPAY_INLINE_ACROSS int16_t IndexSession::fetch(int32_t node, bool leaf, int16_t site, uint8_t** buffer) {
   if (Held* h = held(node)) {
     if (h->change == change_) return damage();
     h->change = change_;
@@ -88,6 +92,7 @@ int16_t IndexSession::fetch(int32_t node, bool leaf, int16_t site, uint8_t** buf
   *buffer = block;
   return FS_OK;
 }
+QPAY_INLINE_ACROSS_END
 
 int16_t IndexSession::take_free_node(int16_t site, int32_t* node, uint8_t** buffer) {
   if (header_.in_use >= header_.provided) return IDX_NO_FREE_NODE;
@@ -122,7 +127,8 @@ void IndexSession::free_node(int32_t node) {
   header_.free_start = node;
 }
 
-int16_t IndexSession::commit() {
+QPAY_INLINE_ACROSS_BEGIN
+QPAY_INLINE_ACROSS int16_t IndexSession::commit() {
   encode_index_header(header_, raw_);
   const bool header_changed = std::memcmp(raw_, original_, kHeaderBytes) != 0;
   int writes = header_changed ? 1 : 0;
@@ -148,6 +154,7 @@ int16_t IndexSession::commit() {
   }
   return FS_OK;
 }
+QPAY_INLINE_ACROSS_END
 
 int16_t IndexSession::damage() {
   damage_found_ = true;

@@ -68,7 +68,8 @@ class IndexSession {
   int16_t commit();
 
   // Structural damage found: gives 32 and, for an update, marks the index when it ends.
-  int16_t damage();
+  // Cold, so that the walks' paths of soundness are laid out together.
+  [[gnu::cold]] int16_t damage();
   // Ends an update: a file-service failure is shown with the context and the index marked
   // damaged; found damage is marked. Gives the result.
   int16_t finish(int16_t result);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/show_message.h"
+#include "platform/inlining.h"
 #include "platform/signals.h"
 #include "platform/system.h"
 #include "records/byte_order.h"
@@ -68,7 +69,7 @@ int16_t write_at(const void* buffer, int32_t record, int16_t length, int16_t han
 }
 
 // The slot's free mark, read with the lock check or (peeking) without.
-int16_t slot_state(int32_t record, int16_t handle, bool peek) {
+QPAY_INLINE int16_t slot_state(int32_t record, int16_t handle, bool peek) {
   const OpenFile* file = open_file(handle);
   if (file == nullptr || file->record_length == 0) return FS_BAD_HANDLE;
   if (record < 0) return REC_BAD_NUMBER;
@@ -99,7 +100,7 @@ const FieldDescriptor* part_buffer(int16_t part, int16_t handle) {
   return d != nullptr && d->place != nullptr ? d : nullptr;
 }
 
-int16_t put_header(const RecordHeader& header, int16_t handle) {
+QPAY_INLINE int16_t put_header(const RecordHeader& header, int16_t handle) {
   uint8_t raw[kRecordHeaderLength];
   encode_record_header(header, raw);
   return write_at(raw, 0, kRecordHeaderLength, handle);
@@ -191,7 +192,7 @@ class HeldHeader {
   HeldHeader& operator=(const HeldHeader&) = delete;
 
   // Gives 0 or the failure (reported); the lock is released on a failure.
-  int16_t take() {
+  QPAY_INLINE int16_t take() {
     int16_t result = lock_header(handle_);
     if (result != FS_OK) return report_record_error(result, handle_);
     held_ = true;
@@ -206,7 +207,7 @@ class HeldHeader {
   // The header as read (and settled).
   RecordHeader& counts() { return header_; }
   // Marks the header for an operation on the slot. Gives 0 or the write's result.
-  int16_t mark(int32_t slot, bool was_live) {
+  QPAY_INLINE int16_t mark(int32_t slot, bool was_live) {
     if (slot >= kMarkedSlotLimit) return REC_FULL;
     RecordHeader marked = header_;
     marked.next_free = mark_of(slot, was_live);
@@ -214,7 +215,7 @@ class HeldHeader {
   }
   // Writes the counts after the operation, which clears the mark, and lets the header go.
   // Gives 0 or the write's result (the header then stays held, marked).
-  int16_t finish(const RecordHeader& after) {
+  QPAY_INLINE int16_t finish(const RecordHeader& after) {
     const int16_t result = put_header(after, handle_);
     if (result == FS_OK) release();
     return result;
@@ -227,7 +228,7 @@ class HeldHeader {
   }
 
  private:
-  void release() {
+  QPAY_INLINE void release() {
     if (held_) unlock_record(0, handle_);
     held_ = false;
   }
@@ -271,7 +272,7 @@ bool free_again(int32_t slot, int16_t handle, int16_t length) {
 
 // Writes the part's buffer into the free slot the caller holds locked, enters its keys and
 // counts it, all under the header's mark: the add of 'A' and of add_record_at.
-int16_t place_record(int16_t part, const FieldDescriptor* buffer, int32_t slot, HeldHeader& header,
+QPAY_INLINE int16_t place_record(int16_t part, const FieldDescriptor* buffer, int32_t slot, HeldHeader& header,
                      int16_t handle, const OpenFile& file) {
   const auto length = static_cast<int16_t>(file.record_length);
   int16_t result = header.mark(slot, false);
@@ -490,17 +491,19 @@ int16_t record_is_live(int32_t record, int16_t handle) { return slot_state(recor
 
 bool slot_is_free(int32_t record, int16_t handle) { return slot_state(record, handle, true) == FS_OK; }
 
-int16_t lock_record(int32_t record, int16_t handle) {
+QPAY_INLINE_ACROSS_BEGIN
+QPAY_INLINE_ACROSS int16_t lock_record(int32_t record, int16_t handle) {
   const OpenFile* file = open_file(handle);
   if (file == nullptr) return FS_BAD_HANDLE;
   return fs_lock(record, static_cast<int16_t>(file->record_length), handle);
 }
 
-int16_t unlock_record(int32_t record, int16_t handle) {
+QPAY_INLINE_ACROSS int16_t unlock_record(int32_t record, int16_t handle) {
   const OpenFile* file = open_file(handle);
   if (file == nullptr) return FS_BAD_HANDLE;
   return fs_unlock(record, static_cast<int16_t>(file->record_length), handle);
 }
+QPAY_INLINE_ACROSS_END
 
 int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
   // Every attempt is one system call: a read guard met is waited out like a holder.
@@ -540,7 +543,8 @@ void encode_record_header(const RecordHeader& header, uint8_t* bytes) {
   put_be32(bytes + HDR_LAST_USED, header.last_used);
 }
 
-int16_t read_header(RecordHeader* header, int16_t handle) {
+QPAY_INLINE_ACROSS_BEGIN
+QPAY_INLINE_ACROSS int16_t read_header(RecordHeader* header, int16_t handle) {
   uint8_t raw[kRecordHeaderLength];
   const int16_t result = read_at(raw, 0, kRecordHeaderLength, handle);
   if (result != FS_OK) {
@@ -550,6 +554,7 @@ int16_t read_header(RecordHeader* header, int16_t handle) {
   *header = decode_record_header(raw);
   return FS_OK;
 }
+QPAY_INLINE_ACROSS_END
 
 int16_t write_header(RecordHeader* header, int16_t handle) {
   const int16_t result = put_header(*header, handle);

@@ -118,7 +118,8 @@ int16_t add_record_at(int16_t part, int32_t record, int16_t handle);
 // them). Gives 0 or the failure.
 int16_t settle_header(int16_t handle);
 // Shows the result with context 58 and the file's name unless messages are held; gives it.
-int16_t report_record_error(int16_t result, int16_t handle);
+// Cold: called on failures only, so that the callers' paths of success are laid out together.
+[[gnu::cold]] int16_t report_record_error(int16_t result, int16_t handle);
 // Binary search over records low..high of a file kept in key order. Gives the record found
 // (left in the buffer), 0 when not found (message `not_found` with `context` unless 0), or
 // the negated result of a failed read.
