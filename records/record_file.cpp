@@ -505,10 +505,11 @@ QPAY_INLINE_ACROSS int16_t unlock_record(int32_t record, int16_t handle) {
 }
 QPAY_INLINE_ACROSS_END
 
-int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
-  // Every attempt is one system call: a read guard met is waited out like a holder.
-  int16_t result = fs_try_lock(record, length, handle);
-  if (result != FS_LOCKED) return result;
+namespace {
+
+// The waiting of lock_briefly_held once its first attempt met another station's lock.
+[[gnu::cold, gnu::noinline]] int16_t wait_briefly_held(int32_t record, int16_t length, int16_t handle) {
+  int16_t result = FS_LOCKED;
   const auto first = std::chrono::steady_clock::now();
   for (int sleeps = 0; result == FS_LOCKED;) {
     const auto waited = std::chrono::steady_clock::now() - first;
@@ -525,11 +526,21 @@ int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
   return result;
 }
 
-int16_t lock_header(int16_t handle) {
+}  // namespace
+
+QPAY_INLINE_ACROSS_BEGIN
+QPAY_INLINE_ACROSS int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
+  // Every attempt is one system call: a read guard met is waited out like a holder.
+  const int16_t result = fs_try_lock(record, length, handle);
+  return result != FS_LOCKED ? result : wait_briefly_held(record, length, handle);
+}
+
+QPAY_INLINE_ACROSS int16_t lock_header(int16_t handle) {
   const OpenFile* file = open_file(handle);
   if (file == nullptr) return FS_BAD_HANDLE;
   return lock_briefly_held(0, static_cast<int16_t>(file->record_length), handle);
 }
+QPAY_INLINE_ACROSS_END
 
 RecordHeader decode_record_header(const uint8_t* bytes) {
   return RecordHeader{get_be32(bytes + HDR_NEXT_FREE), get_be32(bytes + HDR_IN_USE),
