@@ -508,7 +508,7 @@ TEST_P(FailedRelease, AfterADeleteIsShownAndTheScreenStaysWhole) {
   ASSERT_SCREEN(op.t, op.t.wait_for("Unknown Error:Function Code:7: errno:5:") && op.t.wait_for("Touch RTN:"));
   op.t.key(Key::Return);
   ASSERT_SCREEN(op.t, op.t.wait_for("Unexpected error on QPAY0107.DAT"));
-  EXPECT_SCREEN(op.t, op.t.contains("Message Number:  0/ 11E:"));
+  EXPECT_SCREEN(op.t, op.t.wait_for("Message Number:  0/ 11E:"));
   op.t.type(" ");
   ASSERT_SCREEN(op.t, op.t.wait_gone("Unexpected error on") && op.at(kKey));
   // The report stood beside the screen, which is whole again.
