@@ -43,7 +43,20 @@ class NumberedLookUps : public e2e::MaintenanceTest, public ::testing::WithParam
   }
 };
 
-class HeldLookUps : public e2e::MaintenanceTest {};
+// Station 0 holds a pay type while station 1 lists them.
+class HeldLookUps : public e2e::MaintenanceTest {
+ protected:
+  static constexpr Pos kKey{3, 18}, kDescription{5, 18};
+  // Station 1 in QPAY01's Change at the key field; null after a failure.
+  std::unique_ptr<Operator> second_changing() {
+    auto op = std::make_unique<Operator>(*inst, 1, kPayTypes);
+    if (!op->open(1, kBar) || !op->choose("Change", kKey)) {
+      ADD_FAILURE() << op->t.dump();
+      return nullptr;
+    }
+    return op;
+  }
+};
 
 TEST_P(NumberedLookUps, PayTypesListTheirNumbersAndTheDeductionTypes) {
   constexpr Pos kKey{3, 18}, kDescription{5, 18}, kCode{5, 62}, kRate{6, 18}, kPerHour{8, 18},
@@ -116,19 +129,17 @@ TEST_P(NumberedLookUps, DeductionTypesListTheirNumbersTablesAndLedgerAccounts) {
 // A record another station holds is on the list all the same, its name unread; picked, the
 // clerk is told it is held.
 TEST_F(HeldLookUps, ARecordAnotherStationHoldsIsListed) {
-  constexpr Pos kKey{3, 18}, kDescription{5, 18};
   install();
   Operator first(*inst, 0, kPayTypes);
   ASSERT_SCREEN(first.t, first.open(1, kBar));
   ASSERT_SCREEN(first.t, first.choose("Change", kKey));
   ASSERT_SCREEN(first.t, first.enter("2", kDescription));
-  Operator second(*inst, 1, kPayTypes);
-  ASSERT_SCREEN(second.t, second.open(1, kBar));
-  ASSERT_SCREEN(second.t, second.choose("Change", kKey));
-  ASSERT_SCREEN(second.t, second.lists({"Regular Hourly", "2 ", "Double Time"}));
-  EXPECT_SCREEN(second.t, !second.t.contains("Overtime"));
-  ASSERT_SCREEN(second.t, second.picks("", 1, kKey, "2", 5));
-  ASSERT_SCREEN(second.t, second.refused("", "0/6W-Record is in use at another station. Try again shortly.", kKey));
+  const auto second = second_changing();
+  ASSERT_TRUE(second);
+  ASSERT_SCREEN(second->t, second->lists({"Regular Hourly", "2 ", "Double Time"}));
+  EXPECT_SCREEN(second->t, !second->t.contains("Overtime"));
+  ASSERT_SCREEN(second->t, second->picks("", 1, kKey, "2", 5));
+  ASSERT_SCREEN(second->t, second->refused("", "0/6W-Record is in use at another station. Try again shortly.", kKey));
   first.t.key(Key::Up);
   ASSERT_SCREEN(first.t, first.at(kKey));
 }
@@ -136,7 +147,6 @@ TEST_F(HeldLookUps, ARecordAnotherStationHoldsIsListed) {
 // A free number another station holds for an Add under way is not listed as a record with
 // no name: pay type 2, deleted, is being added again at the other station.
 TEST_F(HeldLookUps, ANumberHeldForAnAddIsNotListed) {
-  constexpr Pos kKey{3, 18}, kDescription{5, 18};
   install();
   Operator first(*inst, 0, kPayTypes);
   ASSERT_SCREEN(first.t, first.open(1, kBar));
@@ -146,11 +156,10 @@ TEST_F(HeldLookUps, ANumberHeldForAnAddIsNotListed) {
   ASSERT_SCREEN(first.t, first.back_to(kBar));
   ASSERT_SCREEN(first.t, first.choose("Add", kKey));
   ASSERT_SCREEN(first.t, first.enter("2", kDescription));
-  Operator second(*inst, 1, kPayTypes);
-  ASSERT_SCREEN(second.t, second.open(1, kBar));
-  ASSERT_SCREEN(second.t, second.choose("Change", kKey));
-  ASSERT_SCREEN(second.t, second.lists({"Regular Hourly", "Double Time"}));
-  ASSERT_SCREEN(second.t, second.quits_list(kKey));
+  const auto second = second_changing();
+  ASSERT_TRUE(second);
+  ASSERT_SCREEN(second->t, second->lists({"Regular Hourly", "Double Time"}));
+  ASSERT_SCREEN(second->t, second->quits_list(kKey));
   first.t.key(Key::Up);
   ASSERT_SCREEN(first.t, first.at(kKey));
 }
