@@ -7,7 +7,9 @@
 // floor and to SQLite, and (strace installed) the system calls per operation; for the
 // processes the total rate, the p99 and the longest add, and the floor's total rate.
 //
-//   bench_records [records ...] [--crowd-adds n]      the report (10000 100000, 40000)
+//   bench_records [records ...] [--crowd-adds n] [--rounds n]
+//                         the report (10000 100000, 40000, 1 round); over several rounds the
+//                         goals are judged by the median and the worst of their figures
 //   bench_records --count <program> <op> <dir> <records> <n>  n operations (for the counting)
 #include <fcntl.h>
 #include <stdlib.h>
@@ -302,26 +304,30 @@ Crowd crowd(int program, int stations, int32_t adds, const TreeShape& shape, Tre
   return c;
 }
 
-}  // namespace
-}  // namespace records_bench
 
-int main(int argc, char** argv) {
-  install_shell_seams();
-  using namespace records_bench;
-  if (argc == 7 && std::strcmp(argv[1], "--count") == 0) return count_main(argv);
-  std::vector<int32_t> sizes;
-  int32_t crowd_adds = 40000;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--crowd-adds") == 0 && i + 1 < argc) {
-      crowd_adds = std::atoi(argv[++i]);
-    } else {
-      sizes.push_back(std::atoi(argv[i]));
-    }
-  }
-  if (sizes.empty()) sizes = {10000, 100000};
+// A goal: a figure of a round against its bound, on the first size given. Over several
+// rounds a goal is met when the median figure meets the bound and no round falls more than
+// `slack` short of it.
+struct Goal {
+  const char* text;
+  double bound;
+  bool at_least;   // the figure must reach the bound, else stay at or below it
+  double slack;
+};
+const Goal kGoals[] = {
+    {"add >= 0.85 x floor", 0.85, true, 0.03},   {"add >= 1.0 x sqlite", 1.0, true, 0.03},
+    {"search >= 0.85 x floor", 0.85, true, 0.03}, {"search >= 1.0 x sqlite", 1.0, true, 0.03},
+    {"read >= 0.8 x floor", 0.8, true, 0.03},     {"read >= 1.8 x sqlite", 1.8, true, 0.03},
+    {"read 3 calls (guarded)", 3.01, false, 0},   {"8 stations >= 0.9 x one", 0.9, true, 0.03},
+    {"8 stations p99 <= 1 ms", 1000, false, 0},   {"8 stations max <= 20 ms", 20000, false, 0},
+};
+constexpr size_t kGoalCount = sizeof kGoals / sizeof kGoals[0];
+
+// One round: every size, then the crowds, printed; gives the goals' figures.
+std::vector<double> run_round(const char* self, const std::vector<int32_t>& sizes, int32_t crowd_adds) {
   std::vector<Figures> figures;
   for (int32_t records : sizes) {
-    figures.push_back(measure(argv[0], records));
+    figures.push_back(measure(self, records));
     print_figures(records, figures.back());
   }
   // The floor's crowd follows the tree the engine's one station leaves, so that its ratios
@@ -339,29 +345,59 @@ int main(int argc, char** argv) {
     std::printf("%-9d %10.0f %9.2f %9.0f %9.0f %10.0f %9.2f\n", stations, c.rate, c.rate / one.rate, c.p99_us,
                 c.max_us, fc.rate, fc.rate / floor_one.rate);
   }
-  // The goals, on the first size given.
   const Figures& f = figures.front();
-  struct Goal {
-    const char* text;
-    bool met;
-  } goals[] = {
-      {"add >= 0.85 x floor", f.rate[0][ADD] >= 0.85 * f.rate[1][ADD]},
-      {"add >= 1.0 x sqlite", f.rate[0][ADD] >= f.rate[2][ADD]},
-      {"search >= 0.85 x floor", f.rate[0][SEARCH] >= 0.85 * f.rate[1][SEARCH]},
-      {"search >= 1.0 x sqlite", f.rate[0][SEARCH] >= f.rate[2][SEARCH]},
-      {"read >= 0.8 x floor", f.rate[0][READ] >= 0.8 * f.rate[1][READ]},
-      {"read >= 1.8 x sqlite", f.rate[0][READ] >= 1.8 * f.rate[2][READ]},
-      {"read 3 calls (guarded)", f.calls[0][READ] < 0 || f.calls[0][READ] <= 3.01},
-      {"8 stations >= 0.9 x one", eight.rate >= 0.9 * one.rate},
-      {"8 stations p99 <= 1 ms", eight.p99_us <= 1000},
-      {"8 stations max <= 20 ms", eight.max_us <= 20000},
-  };
-  std::printf("\ngoals (%d records):", sizes.front());
-  int failed = 0;
-  for (const Goal& g : goals) {
-    std::printf("\n  %-26s %s", g.text, g.met ? "met" : "NOT MET");
-    failed += !g.met;
+  auto ratio = [&f](int to, Op op) { return f.rate[0][op] / f.rate[to][op]; };
+  return {ratio(1, ADD),  ratio(2, ADD),  ratio(1, SEARCH), ratio(2, SEARCH),
+          ratio(1, READ), ratio(2, READ), f.calls[0][READ] < 0 ? 0 : f.calls[0][READ],
+          eight.rate / one.rate, eight.p99_us, eight.max_us};
+}
+
+// Prints each goal with the median and the worst of its figures; true when all are met.
+bool report_goals(int32_t records, const std::vector<std::vector<double>>& rounds) {
+  std::printf("\ngoals (%d records, %zu round%s: median, worst):", records, rounds.size(),
+              rounds.size() == 1 ? "" : "s");
+  bool all = true;
+  for (size_t g = 0; g < kGoalCount; ++g) {
+    const Goal& goal = kGoals[g];
+    std::vector<double> values;
+    for (const auto& round : rounds) values.push_back(round[g]);
+    std::sort(values.begin(), values.end());
+    const double median = values.size() % 2 == 1 ? values[values.size() / 2]
+                                                 : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+    const double worst = goal.at_least ? values.front() : values.back();
+    const bool met = goal.at_least ? median >= goal.bound && worst >= goal.bound - goal.slack
+                                   : median <= goal.bound && worst <= goal.bound + goal.slack;
+    std::printf("\n  %-26s %9.2f %9.2f  %s", goal.text, median, worst, met ? "met" : "NOT MET");
+    all = all && met;
   }
   std::printf("\n");
-  return failed == 0 ? 0 : 1;
+  return all;
+}
+
+}  // namespace
+}  // namespace records_bench
+
+int main(int argc, char** argv) {
+  install_shell_seams();
+  using namespace records_bench;
+  if (argc == 7 && std::strcmp(argv[1], "--count") == 0) return count_main(argv);
+  std::vector<int32_t> sizes;
+  int32_t crowd_adds = 40000;
+  int rounds = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--crowd-adds") == 0 && i + 1 < argc) {
+      crowd_adds = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else {
+      sizes.push_back(std::atoi(argv[i]));
+    }
+  }
+  if (sizes.empty()) sizes = {10000, 100000};
+  std::vector<std::vector<double>> figures;   // per round, in kGoals' order
+  for (int r = 1; r <= rounds; ++r) {
+    if (rounds > 1) std::printf("\n== round %d of %d\n", r, rounds);
+    figures.push_back(run_round(argv[0], sizes, crowd_adds));
+  }
+  return report_goals(sizes.front(), figures) ? 0 : 1;
 }
