@@ -80,10 +80,11 @@ int16_t lock_waiting(int32_t record, int16_t handle) {
 }
 
 // The owner's first and last fields as the file holds them, read into area 2 of the owner
-// file. Gives 0 or the read's failure.
-int16_t read_owner(const LineChain& chain, int32_t* first, int32_t* last) {
+// file, waiting while another station holds it ('G') or not ('g'). Gives 0 or the read's
+// failure.
+int16_t read_owner(const LineChain& chain, int32_t* first, int32_t* last, char read = 'G') {
   int32_t owner = chain.owner;
-  const int16_t result = record_op(PART_DATA, &owner, chain.owner_file, 'G');
+  const int16_t result = record_op(PART_DATA, &owner, chain.owner_file, read);
   if (result != 0) return result;
   *first = get_long(chain.fields.first, chain.owner_file);
   *last = get_long(chain.fields.last, chain.owner_file);
@@ -370,37 +371,38 @@ int16_t read_chain_line(const LineChain& chain, int32_t line) {
   return result == MSG_CHAIN_DAMAGED ? damaged(chain) : result;
 }
 
-int16_t chain_lines(const LineChain& chain, std::vector<int32_t>* lines) {
-  lines->clear();
-  for (int32_t line = chain.first; line != 0;) {
-    if (static_cast<int32_t>(lines->size()) >= chain.capacity) return damaged(chain);
+namespace {
+
+// Walks the chain from its first line, at most the capacity, handing each line read into
+// area 2 of the line file to `visit`. Gives 0 or the failure of read_chain_line.
+int16_t walk_chain(const LineChain& chain, const std::function<void(int32_t line)>& visit) {
+  int32_t steps = 0;
+  for (int32_t line = chain.first; line != 0; ++steps) {
+    if (steps >= chain.capacity) return damaged(chain);
     const int16_t result = read_chain_line(chain, line);
     if (result != 0) return result;
-    lines->push_back(line);
+    visit(line);
     line = get_long(chain.next_field, chain.file);
   }
   return 0;
+}
+
+}  // namespace
+
+int16_t chain_lines(const LineChain& chain, std::vector<int32_t>* lines) {
+  lines->clear();
+  return walk_chain(chain, [lines](int32_t line) { lines->push_back(line); });
 }
 
 int16_t look_along_chain(LineChain& chain, const std::function<void(int32_t line)>& visit) {
   constexpr int kWalks = 3;
   chain.looking = true;
   for (int walk = 1;; ++walk) {
-    int16_t result = 0;
-    int32_t steps = 0;
-    for (int32_t line = chain.first; line != 0 && result == 0; ++steps) {
-      result = steps < chain.capacity ? read_chain_line(chain, line) : LINE_CHANGED_ELSEWHERE;
-      if (result != 0) break;
-      visit(line);
-      line = get_long(chain.next_field, chain.file);
-    }
+    int16_t result = walk_chain(chain, visit);
     if (result != LINE_CHANGED_ELSEWHERE) return result;
     if (walk == kWalks) return show_message(0, MSG_CHAIN_DAMAGED, data_file_name(chain.file));
     if (record_is_live(chain.owner, chain.owner_file) == 0) return show_message(0, MSG_NOT_ON_FILE, "");
-    int32_t owner = chain.owner;
-    if ((result = record_op(PART_DATA, &owner, chain.owner_file, 'g')) != 0) return result;
-    chain.first = get_long(chain.fields.first, chain.owner_file);
-    chain.last = get_long(chain.fields.last, chain.owner_file);
+    if ((result = read_owner(chain, &chain.first, &chain.last, 'g')) != 0) return result;
     visit(0);
   }
 }
