@@ -9,6 +9,8 @@
 //  (3) A tracked key component (flag N or Y) has a saved copy; its flag is N exactly when
 //      the record buffer still holds the value of the saved copy, as field_put keeps it.
 //  (4) A failed optional file leaves no pool block behind for the entries not opened.
+//  (5) A slot in use has the field index of its descriptors (field_index.h); the index is
+//      made when the slot is filled and dropped when it is freed.
 #include "records/dictionary.h"
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "platform/dos_file.h"
 #include "platform/system.h"
 #include "records/byte_order.h"
+#include "records/field_index.h"
 #include "records/file_service.h"
 #include "records/pool.h"
 #include "records/record_file.h"
@@ -46,6 +49,7 @@ enum FailureKind : int16_t { FAIL_OPEN = 0, FAIL_MISSING = 1, FAIL_DICTIONARY = 
 
 struct DictionaryState {
   OpenFile slots[kOpenFileSlots] = {};
+  FieldIndex fields[kOpenFileSlots];
   OpenListFailure failure;
   char file_name[32] = {};
 };
@@ -177,6 +181,7 @@ int16_t ListOpening::run() {
     if (result != FS_OK) return fail(FAIL_OPEN, opened_, result);
     if (entry.handle != nullptr) *entry.handle = handle;
     state.slots[handle] = file;
+    state.fields[handle].build(file.descriptors);
   }
   pool_free(work_block_);
   return 0;
@@ -351,6 +356,7 @@ void close_file_list(FileListEntry* list) {
     if (file == nullptr) continue;
     if (file->buffer != nullptr) pool_free(file->buffer);
     pool_free(file->descriptor_block);
+    state.fields[handle].clear();
     *file = OpenFile{};
     file->record_length = 255;
     file->file_number = file->flag = file->kind = kFreeSlotByte;
@@ -374,12 +380,7 @@ int16_t find_open_file(const char* application, const char* company, int16_t fil
 }
 
 FieldDescriptor* find_descriptor(int16_t part, int16_t field, int16_t handle) {
-  OpenFile* file = open_file(handle);
-  if (file == nullptr) return nullptr;
-  for (FieldDescriptor* d = file->descriptors; d->field != kDescriptorEndField; ++d) {
-    if ((part == 0 || d->part == part) && (field == 0 || d->field == uint16_t(field))) return d;
-  }
-  return nullptr;
+  return open_file(handle) != nullptr ? state.fields[handle].find(part, field) : nullptr;
 }
 
 int16_t field_get(int16_t part, int16_t field, void* buffer, int16_t handle) {
@@ -500,23 +501,23 @@ int16_t field_put(int16_t part, int16_t field, const void* value, int16_t handle
 }
 
 int16_t clear_record_part(int16_t part, int16_t handle) {
-  FieldDescriptor* d = buffered_field(part, 0, handle);
-  if (d == nullptr) {
+  if (buffered_field(part, 0, handle) == nullptr) {
     show_message(kContextClear, REC_NO_BUFFER_RW, "");
     return REC_NO_BUFFER_RW;
   }
-  for (; d->field != kDescriptorEndField && d->part == part; ++d) {
-    if (d->place != nullptr) std::memset(d->place, d->type == 'T' ? ' ' : 0, d->length);
+  // Descriptors are of part 1 or 2: any other part found (0, any) clears nothing.
+  if (part != 1 && part != 2) return 0;
+  const FieldIndex& index = state.fields[handle];
+  for (const FieldIndex::Fill& fill : index.clearing(part)) std::memset(fill.place, fill.byte, fill.length);
+  for (FieldDescriptor* d : index.cleared_flags(part))
     if (d->flag == 'Y') d->flag = 'N';
-  }
   return 0;
 }
 
 void mark_fields_unchanged(int16_t part, int16_t handle) {
-  OpenFile* file = open_file(handle);
-  if (file == nullptr) return;
-  for (FieldDescriptor* d = file->descriptors; d->field != kDescriptorEndField; ++d) {
-    if (d->part != part || (d->flag != 'Y' && d->flag != 'N') || d->saved == nullptr) continue;
+  if (open_file(handle) == nullptr) return;
+  for (FieldDescriptor* d : state.fields[handle].with_saved_copy()) {
+    if (d->part != part || (d->flag != 'Y' && d->flag != 'N')) continue;
     std::memcpy(d->saved, d->place, d->length);
     d->flag = 'N';
   }

@@ -181,6 +181,65 @@ TEST_F(DictionaryTest, BuildKeyFromCurrentOrSavedValues) {
   }
 }
 
+// The first descriptor in table order, as a walk of the table finds it.
+const FieldDescriptor* walked(const OpenFile& file, int16_t part, int16_t field) {
+  for (const FieldDescriptor* d = file.descriptors; d->field != kDescriptorEndField; ++d)
+    if ((part == 0 || d->part == part) && (field == 0 || d->field == uint16_t(field))) return d;
+  return nullptr;
+}
+
+// A file of many fields (several blocks to a part) whose numbers repeat within a part and
+// across the parts: every look-up finds the descriptor a walk of the table finds.
+TEST_F(DictionaryTest, FieldLookUpsFindTheFirstMatchInTableOrder) {
+  std::vector<FileSpec> specs = keyed_files();
+  FileSpec& data = specs[0];
+  data.header_fields.push_back({kCode, 'T', 2});      // a data field's number in the header
+  for (uint16_t n = 100; n < 160; ++n) data.data_fields.push_back({n, n % 2 ? 'T' : 'J', uint8_t(n % 2 ? 3 : 4)});
+  data.data_fields.push_back({kName, 'T', 1});         // a number again in the same part
+  data.data_fields.push_back({kCode, 'T', 6, 'S'});
+  data.record_length = 512;
+  write_keyed_fixture(dir.path(), 4, 8);
+  write_dictionary(path("QPAY01FR.DAT"), specs);
+  ASSERT_EQ(files.open(), 0);
+  const OpenFile& file = *open_file(files.data);
+  std::vector<int16_t> fields{0, -1, -2, 999, 1, 2, 3, 4, kCode, kName, kFlag};
+  for (int16_t n = 95; n < 165; ++n) fields.push_back(n);
+  for (int16_t part : {-1, 0, 1, 2, 3, 256}) {
+    for (int16_t field : fields) {
+      SCOPED_TRACE(testing::Message() << "part " << part << " field " << field);
+      EXPECT_EQ(find_descriptor(part, field, files.data), walked(file, part, field));
+    }
+  }
+  EXPECT_EQ(find_descriptor(2, 0, files.index), open_file(files.index)->descriptors);
+  EXPECT_EQ(find_descriptor(1, 0, files.index), nullptr);
+  // Clearing a part fills its fields and nothing beyond them; both copies of the tracked
+  // code are flagged and marked unchanged alike.
+  auto cleared = [&](int part) {
+    for (const FieldDescriptor* d = file.descriptors; d->field != kDescriptorEndField; ++d) {
+      if (d->part != part) continue;
+      SCOPED_TRACE(d - file.descriptors);
+      EXPECT_EQ(Record(d->place, d->place + d->length), Record(d->length, d->type == 'T' ? ' ' : 0));
+      EXPECT_NE(d->flag, 'Y');
+    }
+  };
+  field_put(2, kCode, "AB", files.data);
+  ASSERT_EQ(clear_record_part(2, files.data), 0);
+  cleared(2);
+  const int32_t total = 77;
+  field_put(1, 3, &total, files.data);
+  field_put(2, 158, &total, files.data);   // past the header's bytes
+  ASSERT_EQ(clear_record_part(1, files.data), 0);
+  cleared(1);
+  EXPECT_EQ(get_be32(find_descriptor(2, 158, files.data)->place), 77);
+  field_put(2, kCode, "CD", files.data);
+  mark_fields_unchanged(2, files.data);
+  for (const FieldDescriptor* d = file.descriptors; d->field != kDescriptorEndField; ++d) {
+    if (d->saved == nullptr) continue;
+    EXPECT_EQ(d->flag, 'N');
+    EXPECT_EQ(Record(d->saved, d->saved + d->length), Record(d->place, d->place + d->length));
+  }
+}
+
 TEST_F(DictionaryTest, LastDictionaryRecordIsReadAsFieldBlock) {
   // The index file's one field block is the dictionary's last record.
   open_keyed();
