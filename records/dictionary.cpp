@@ -366,15 +366,27 @@ void close_file_list(FileListEntry* list) {
   }
 }
 
+namespace {
+
+// Whether the first n characters of two texts agree up to the end of the first (strncmp
+// gives 0), without a library call: every record operation of a keyed file asks.
+bool same_text(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == '\0') return true;
+  }
+  return true;
+}
+
+}  // namespace
+
 int16_t find_open_file(const char* application, const char* company, int16_t file) {
-  const bool any_company = std::strcmp(company, "00") == 0;
+  const bool any_company = same_text(company, "00", 3);
   for (int16_t handle = 0; handle < kOpenFileSlots; ++handle) {
-    const OpenFile* slot = open_file(handle);
-    if (slot == nullptr || slot->file_number != file) continue;
-    if (std::strncmp(slot->application, application, sizeof slot->application) != 0) continue;
-    if (any_company || std::strncmp(slot->company, company, sizeof slot->company) == 0) {
-      return handle;
-    }
+    const OpenFile& slot = state.slots[handle];
+    if (slot.descriptors == nullptr || slot.file_number != file) continue;
+    if (!same_text(slot.application, application, sizeof slot.application)) continue;
+    if (any_company || same_text(slot.company, company, sizeof slot.company)) return handle;
   }
   return -1;
 }
