@@ -240,7 +240,9 @@ QPAY_INLINE int set_lock(int fd, short type, int64_t offset, int64_t length, boo
 // for a read, write locks for a write), so no station takes a lock there meanwhile, and a
 // range another station holds is refused (EACCES) before anything moves.
 QPAY_INLINE bool needs_guard(const Handle& h, int64_t offset, int64_t length) {
-  return !h.alone && !h.held.covers(offset, length) && !h.outside_lock_area(offset, length);
+  // The area is asked first: it spares the walk of the held regions for the transfers of a
+  // file whose locks lie in its header (an index's nodes).
+  return !h.alone && !h.outside_lock_area(offset, length) && !h.held.covers(offset, length);
 }
 
 QPAY_INLINE void release_guard(Handle& h, int64_t offset, int64_t length) {
