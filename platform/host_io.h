@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/dos_file.h"
+#include "platform/inlining.h"
 #include "platform/signals.h"
 
 namespace platform {
@@ -43,7 +44,7 @@ struct FaultCounts {
 };
 extern FaultCounts fault_counts;
 [[gnu::cold]] bool planned_fault_due(Fault kind, int* errno_value);
-inline bool fault_due(Fault kind, int* errno_value) {
+QPAY_INLINE bool fault_due(Fault kind, int* errno_value) {
   end_if_signalled();
   ++fault_counts.calls[static_cast<int>(kind)];
   return fault_counts.armed && planned_fault_due(kind, errno_value);

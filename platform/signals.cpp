@@ -20,7 +20,6 @@ struct Routing {
   SignalHandler handler = nullptr;
   bool left_to_host = false;           // the dispositions are not ours to change
   volatile sig_atomic_t depth = 0;     // open deferrals
-  volatile sig_atomic_t noted = 0;     // the first signal not yet handled, 0 = none
   int wake[2] = {-1, -1};              // written when a signal is noted
 };
 Routing routing;
@@ -34,7 +33,7 @@ void set_disposition(int signal_number, void (*action)(int)) {
 }
 
 void on_async_signal(int signal_number) {
-  if (routing.noted == 0) routing.noted = signal_number;
+  if (noted_signal == 0) noted_signal = signal_number;
   if (routing.wake[1] >= 0) {
     const int saved = errno;
     (void)!write(routing.wake[1], "s", 1);
@@ -58,6 +57,8 @@ void on_fault_signal(int signal_number) { routing.handler(signal_number); }
 
 }  // namespace
 
+volatile sig_atomic_t noted_signal = 0;
+
 void route_signals(SignalHandler handler) {
   routing.handler = handler;
   if (routing.left_to_host) return;
@@ -78,18 +79,17 @@ void reset_signals() {
 
 void leave_signals_to_host() { routing.left_to_host = true; }
 
-void end_if_signalled() {
-  if (routing.noted == 0) return;
+void handle_noted_signal() {
   // The wake has done its work, also when a deferral holds the signal back.
   drain_wake_pipe();
   if (routing.depth > 0 || routing.handler == nullptr) return;
-  const int signal_number = routing.noted;
-  routing.noted = 0;
+  const int signal_number = noted_signal;
+  noted_signal = 0;
   routing.handler(signal_number);
 }
 
 void forget_noted_signal() {
-  routing.noted = 0;
+  noted_signal = 0;
   drain_wake_pipe();
 }
 

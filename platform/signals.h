@@ -16,6 +16,7 @@
 // is finished first. The fault signals (SEGV, BUS, ILL, FPE, ABRT, TRAP, SYS) reach the
 // handler at once.
 #pragma once
+#include <csignal>
 
 namespace platform {
 
@@ -32,8 +33,13 @@ void reset_signals();
 void leave_signals_to_host();
 
 // The safe point: runs the handler for a noted asynchronous signal unless a deferral is
-// open; gives only when there was none to run.
-void end_if_signalled();
+// open; gives only when there was none to run. Inline, since every call to the host's file
+// services asks and almost always nothing is noted; handle_noted_signal is the rest of it.
+extern volatile sig_atomic_t noted_signal;   // the first signal not yet handled, 0 none
+[[gnu::cold]] void handle_noted_signal();
+inline void end_if_signalled() {
+  if (noted_signal != 0) handle_noted_signal();
+}
 // Forgets a noted signal: the process is ending anyway (the end path).
 void forget_noted_signal();
 // The descriptor that becomes readable when an asynchronous signal is noted, for the waits
