@@ -209,12 +209,10 @@ class HeldHeader {
     result = read_header(&header_, handle_);
     settled_ = result == FS_OK && header_.next_free < 0;
     if (settled_) result = settle(&header_, handle_, file_, own_);
-    if (result == FS_OK && (result = adds_take_entry(handle_)) == FS_OK) result = adds_read(handle_);
-    if (result == FS_OK) result = settle_left_adds();
-    if (result != FS_OK) {
-      release();
+    if (result == FS_OK && ((result = adds_take_entry(handle_)) != FS_OK || (result = adds_read(handle_)) != FS_OK))
       report_record_error(result, handle_);
-    }
+    if (result == FS_OK) result = settle_left_adds();
+    if (result != FS_OK) release();
     return result;
   }
   // Whether taking the header settled an operation left marked or an add left undone.
@@ -277,14 +275,16 @@ class HeldHeader {
     for (int after = -1; adds_left(handle_, after, own_, every_, &left); after = left.entry) {
       int32_t own = own_;
       if (left.slot != own_ && slot_state(left.slot, handle_, true) == REC_SLOT_IN_USE) {
-        const int16_t result = lock_record(left.slot, handle_);
-        if (result != FS_OK && !every_) {
-          adds_kept(handle_, left);
-          continue;
+        // Settling them all waits a moment for a station holding the record, as a mark's does.
+        int16_t result = lock_record(left.slot, handle_);
+        for (int attempt = 1; every_ && result == FS_LOCKED && attempt < kSettleLockAttempts; ++attempt) {
+          retry_pause();
+          result = lock_record(left.slot, handle_);
         }
         if (result != FS_OK) {
           adds_kept(handle_, left);
-          return result;
+          if (!every_) continue;
+          return report_record_error(result, handle_);
         }
         own = left.slot;
       }
