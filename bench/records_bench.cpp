@@ -133,6 +133,9 @@ int count_main(char** argv) {
   int op = 0;
   while (op < OP_COUNT && std::strcmp(kOpNames[op], argv[3]) != 0) ++op;
   if (p == kPrograms || op == OP_COUNT) return 1;
+  // The engine's start-up ends a station whose directory is unusable with status 0, as the
+  // system does: a count over no files must not pass for one.
+  if (access(argv[4], R_OK | W_OK | X_OK) != 0) die("bench", "the directory", 0);
   std::unique_ptr<Program> program(new_program(p));
   program->open(argv[4]);
   const int32_t records = std::atoi(argv[5]);
@@ -384,13 +387,25 @@ int main(int argc, char** argv) {
   std::vector<int32_t> sizes;
   int32_t crowd_adds = 40000;
   int rounds = 1;
+  // A size or count that is no number of at least 10 (a mistyped option too) gets the usage,
+  // not a run over an empty file.
+  auto number = [](const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value >= 10 && value <= 10000000 ? static_cast<int32_t>(value) : 0;
+  };
   for (int i = 1; i < argc; ++i) {
+    int32_t value = 0;
     if (std::strcmp(argv[i], "--crowd-adds") == 0 && i + 1 < argc) {
-      crowd_adds = std::atoi(argv[++i]);
+      value = crowd_adds = number(argv[++i]);
     } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
+      value = rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      sizes.push_back(std::atoi(argv[i]));
+      sizes.push_back(value = number(argv[i]));
+    }
+    if (value == 0) {
+      std::fprintf(stderr, "usage: bench_records [records ...] [--crowd-adds n] [--rounds n] (records and adds: 10 or more)\n");
+      return 2;
     }
   }
   if (sizes.empty()) sizes = {10000, 100000};
