@@ -83,7 +83,14 @@ bool Journal::open(const std::string& path) {
 }
 
 void Journal::note(const std::string& line) const {
-  const std::string text = line + "\n";
+  // A line of kJournalLine bytes, padded with spaces: the file's end is always a multiple of
+  // the length, which divides the page, so that no line crosses a page. A write the system
+  // copies into one page is never cut short by a kill, where one across two may leave the
+  // first part written.
+  if (line.size() >= kJournalLine) std::abort();
+  std::string text = line;
+  text.resize(kJournalLine - 1, ' ');
+  text += '\n';
   if (write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
 }
 
@@ -92,7 +99,8 @@ std::string journal_tail(const std::string& path) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::string tail;
-  for (size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i < lines.size(); ++i) tail += lines[i] + " | ";
+  for (size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i < lines.size(); ++i)
+    tail += lines[i].substr(0, lines[i].find_last_not_of(' ') + 1) + " | ";
   return tail;
 }
 

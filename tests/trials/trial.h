@@ -48,7 +48,9 @@ struct FaultKind {
 extern const FaultKind kFaultKinds[5];
 
 // A station's journal of the kill trials, opened for appending: each line is written in one
-// call, so that a kill never leaves half of one. note aborts the station when it cannot.
+// call of kJournalLine bytes (padded with spaces), so that a kill never leaves half of one.
+// note aborts the station when it cannot, or when the line is longer.
+constexpr size_t kJournalLine = 64;
 class Journal {
  public:
   bool open(const std::string& path);
