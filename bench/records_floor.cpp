@@ -3,26 +3,32 @@
 // transfer inside a region the program holds locked goes unguarded; every other one is
 // guarded for its length by a read lock on a second open file description (lock, transfer,
 // unlock), as the mandatory-lock rule asks. An index file is locked only at its header, so
-// its nodes are read and written unguarded. The design is crash-safe: a change of the data
-// file marks its header before the first write and writes it unmarked after the last, with
-// the header lock held throughout; an index update that writes two nodes marks the index
+// its nodes are read and written unguarded. The design is crash-safe: a change or delete of
+// the data file marks its header before the first write and writes it unmarked after the
+// last, with the header lock held throughout; an add on a busy file (a wait for the header
+// now or in the last 100 ms, as the engine judges it) names its slot in its process's entry
+// of the page beside the file before the header counts the record, lets the header go before
+// it enters the key and clears the entry after; every header take reads the page's entries;
+// an index update that writes two nodes marks the index
 // damaged first and clears the mark with the header write at its end. The index descent
 // reads the root and then nodes picked by hash among those in use, as many as the engine's
 // height, and writes back the leaf; splits, merges and rotations are left out. A header
 // another station holds is waited for as the engine waits (several stations adding at once).
 //
-//   add      lock header, read header, read the slot's free mark, lock slot, write the
-//            marked header, write the record, index insert, write header, unlock header,
-//            unlock slot                                                 10 + index
+//   add      lock header, read header and entries, read the slot's free mark, lock slot,
+//            write the marked header, write the record, index insert, write header, unlock
+//            header, unlock slot                                          11 + index
+//            after a wait: ..., write the record, write the entry, write header, unlock
+//            header, index insert, clear the entry, unlock slot          13 + index
 //   index    lock header, read header, per level a read, (update: write the leaf), unlock
 //            header                                                  3 + height (+ 1)
 //   replace  a key moved in one index update: lock header, read header, both descents,
 //            the damaged mark, both leaves, the header, unlock       6 + 2 x height
 //   search   index search, guarded read of the record
 //   read     guarded read: lock, read, unlock                                3
-//   change   lock record, read it, lock header, read header, write the marked header,
+//   change   lock record, read it, lock header, read header and entries, write the marked header,
 //            index replace, write the record, write header, unlock header, unlock record
-//   delete   lock record, read it, lock header, read header, write the marked header,
+//   delete   lock record, read it, lock header, read header and entries, write the marked header,
 //            index delete, write the free mark, unlock record, write header, unlock header
 #include <fcntl.h>
 #include <sched.h>
@@ -30,6 +36,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -64,12 +71,27 @@ class Floor : public Program {
     guard_ = ::open((directory + "FLOOR.DAT").c_str(), O_RDWR | O_CLOEXEC);
     index_ = ::open((directory + "FLOOR.IDX").c_str(), O_RDWR | O_CLOEXEC);
     if (data_ < 0 || guard_ < 0 || index_ < 0) die(name(), "open", 0);
+    side_fd_ = ::open((directory + "FLOOR.DAT.ADDS").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (side_fd_ < 0 || posix_fallocate(side_fd_, 0, kSideBytes) != 0) die(name(), "side page", 0);
+    // The first entry free for this process: the one whose lock it gets.
+    for (own_ = 1; own_ < kSideEntries; ++own_) {
+      struct flock range = range_of(F_WRLCK, own_ * kSideEntryBytes, 1);
+      if (fcntl(side_fd_, F_OFD_SETLK, &range) == 0) break;
+    }
+    if (own_ == kSideEntries) die(name(), "side page", own_);
+    uint32_t taken = 0;
+    get(side_fd_, &taken, sizeof taken, 0);
+    if (taken < static_cast<uint32_t>(own_ + 1)) {
+      taken = static_cast<uint32_t>(own_ + 1);
+      put(side_fd_, &taken, sizeof taken, 0);
+    }
     uint8_t header[kIndexHeaderBytes];
     get(index_, header, sizeof header, 0);
     std::memcpy(&shape_, header, sizeof shape_);
   }
 
   void close() override {
+    ::close(side_fd_);
     ::close(data_);
     ::close(guard_);
     ::close(index_);
@@ -77,8 +99,9 @@ class Floor : public Program {
 
   void add(int32_t ordinal) override {
     DataHeader header;
-    lock_header(data_, kRecordLength);
-    get(data_, &header, kDataHeaderBytes, 0);
+    // A wait for the header now or a moment ago (as the engine judges a busy file).
+    if (take_data_header(&header)) last_wait_ = Clock::now();
+    const bool waited = last_wait_.time_since_epoch().count() != 0 && Clock::now() - last_wait_ < std::chrono::milliseconds(100);
     const int32_t slot = header.next_free;
     const int64_t at = int64_t{slot} * kRecordLength;
     get(data_, buffer_, 6, at);
@@ -86,12 +109,17 @@ class Floor : public Program {
     put_marked(header);
     std::memset(buffer_, 'a', kRecordLength);
     put(data_, buffer_, kRecordLength, at);
-    index(ordinal, true);
+    if (waited) note(slot);
+    if (!waited) index(ordinal, true);
     header.next_free = slot + 1;
     header.in_use += 1;
     header.last_used = slot;
     put(data_, &header, kDataHeaderBytes, 0);
     lock(data_, F_UNLCK, 0, kRecordLength);
+    if (waited) {
+      index(ordinal, true);
+      note(0);
+    }
     lock(data_, F_UNLCK, at, kRecordLength);
   }
 
@@ -113,8 +141,7 @@ class Floor : public Program {
     lock(data_, F_WRLCK, at, kRecordLength);
     get(data_, buffer_, kRecordLength, at);
     std::memcpy(buffer_, code.data(), kCodeLength);
-    lock_header(data_, kRecordLength);
-    get(data_, &header, kDataHeaderBytes, 0);
+    take_data_header(&header);
     put_marked(header);
     replace_key(record);
     put(data_, buffer_, kRecordLength, at);
@@ -128,8 +155,7 @@ class Floor : public Program {
     DataHeader header;
     lock(data_, F_WRLCK, at, kRecordLength);
     get(data_, buffer_, kRecordLength, at);
-    lock_header(data_, kRecordLength);
-    get(data_, &header, kDataHeaderBytes, 0);
+    take_data_header(&header);
     put_marked(header);
     index(record, true);
     std::memset(buffer_, 0xFF, kRecordLength);
@@ -177,8 +203,8 @@ class Floor : public Program {
 
   // A header lock, waited for as the engine waits for one another station holds: tried
   // again after naps of 2 us (with the engine's exact timers) for 300 us, then with the
-  // processor yielded between attempts, until it is granted.
-  void lock_header(int fd, int64_t length) {
+  // processor yielded between attempts, until it is granted. Gives whether it waited.
+  bool lock_header(int fd, int64_t length) {
     static const bool exact = prctl(PR_SET_TIMERSLACK, 1UL) == 0;
     (void)exact;
     struct flock range = range_of(F_WRLCK, 0, length);
@@ -197,6 +223,7 @@ class Floor : public Program {
       }
       range = range_of(F_WRLCK, 0, length);
     }
+    return first != 0;
   }
 
   void get(int fd, void* buffer, size_t length, int64_t at) {
@@ -205,6 +232,22 @@ class Floor : public Program {
 
   void put(int fd, const void* buffer, size_t length, int64_t at) {
     if (pwrite(fd, buffer, length, at) != static_cast<ssize_t>(length)) die(name(), "write", at);
+  }
+
+  // The data header locked and read, with the entries of the page beside the file (the
+  // floor's processes never leave an add to settle). Gives whether the lock was waited for.
+  bool take_data_header(DataHeader* header) {
+    const bool waited = lock_header(data_, kRecordLength);
+    get(data_, header, kDataHeaderBytes, 0);
+    get(side_fd_, side_, sizeof side_, 0);
+    return waited;
+  }
+
+  // The add's entry: the slot of the add under way, 0 when done.
+  void note(int32_t slot) {
+    uint8_t entry[kSideEntryBytes] = {};
+    std::memcpy(entry + 8, &slot, sizeof slot);
+    put(side_fd_, entry, sizeof entry, own_ * kSideEntryBytes);
   }
 
   // The data header marked with the operation under way, before its first change.
@@ -249,8 +292,16 @@ class Floor : public Program {
     lock(index_, F_UNLCK, 0, kNodeSize);
   }
 
+  static constexpr int kSideBytes = 4096;
+  static constexpr int kSideEntryBytes = 32;   // entry 0 holds the count of entries taken
+  static constexpr int kSideEntries = kSideBytes / kSideEntryBytes;
   int data_ = -1;
   int guard_ = -1;   // the data file's second open file description, for the guards
+  int side_fd_ = -1;
+  int own_ = 0;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last_wait_{};
+  uint8_t side_[kSideEntryBytes * 9];   // the count and the first 8 entries, read as the engine reads them
   int index_ = -1;
   TreeShape shape_;
   uint8_t buffer_[kRecordLength];

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,14 +147,27 @@ struct Handle {
   bool outside_lock_area(int64_t offset, int64_t length) const {
     return confined && (offset + length <= locks_start || offset >= locks_end);
   }
+  // A data file's name as the file system sees it, and its side page once opened.
+  std::string path;
+  int side_fd = -1;
+  int side_entry = -1;
+  uint64_t identity = 0;   // of the file, known from the first dos_file_identity
 };
+
+Handle handle_for(Kind kind, int fd, int child_pid) {
+  Handle h;
+  h.kind = kind;
+  h.fd = fd;
+  h.child_pid = child_pid;
+  return h;
+}
 
 struct HandleTable {
   Handle slot[kHandleCount];
   HandleTable() { reset(); }
   void reset() {
     for (int h = 0; h < kHandleCount; ++h) slot[h] = Handle{};
-    for (int h = 0; h < 3; ++h) slot[h] = Handle{Kind::console, h, 0, -1, {}};
+    for (int h = 0; h < 3; ++h) slot[h] = handle_for(Kind::console, h, -1);
     slot[kAuxHandle].kind = Kind::aux;
     slot[kPrinterHandle].kind = Kind::printer_pending;
   }
@@ -174,11 +188,21 @@ int16_t lowest_free_handle() {
   return -1;
 }
 
-int16_t take_handle(Kind kind, int fd, int child_pid, bool alone = false) {
+int16_t take_handle(Kind kind, int fd, int child_pid, bool alone = false, std::string path = {}) {
   int16_t h = lowest_free_handle();
-  handles.slot[h] = Handle{kind, fd, 0, child_pid, {}};
+  handles.slot[h] = handle_for(kind, fd, child_pid);
   handles.slot[h].alone = alone;
+  handles.slot[h].path = std::move(path);
   return h;
+}
+
+std::string side_page_name(const std::string& path) { return path + ".ADDS"; }
+
+// Closes the handle's side page, which drops the page's locks.
+void drop_side_page(Handle& h) {
+  if (h.side_fd >= 0) close(h.side_fd);
+  h.side_fd = -1;
+  h.side_entry = -1;
 }
 
 struct flock range_lock(short type, int64_t offset, int64_t length) {
@@ -302,23 +326,27 @@ int16_t dos_create(const char* name) {
   int injected;
   if (fault_due(Fault::create, &injected)) return static_cast<int16_t>(fail(injected));
   if (lowest_free_handle() < 0) return no_handle_left();
-  int fd = open_shared(host_file_name(name), O_CREAT, Share::deny_all);
+  std::string path = host_file_name(name);
+  int fd = open_shared(path, O_CREAT, Share::deny_all);
   if (fd < 0) return -1;
   if (ftruncate(fd, 0) != 0) {
     fail(errno);
     close(fd);
     return -1;
   }
-  return take_handle(Kind::file, fd, -1, true);
+  // A new file starts without adds under way: an old file's page must not speak for it.
+  unlink(side_page_name(path).c_str());
+  return take_handle(Kind::file, fd, -1, true, std::move(path));
 }
 
 int16_t dos_open(const char* name, Share share) {
   int injected;
   if (fault_due(Fault::open, &injected)) return static_cast<int16_t>(fail(injected));
   if (lowest_free_handle() < 0) return no_handle_left();
-  int fd = open_shared(host_file_name(name), 0, share);
+  std::string path = host_file_name(name);
+  int fd = open_shared(path, 0, share);
   if (fd < 0) return -1;
-  return take_handle(Kind::file, fd, -1, share == Share::deny_all);
+  return take_handle(Kind::file, fd, -1, share == Share::deny_all, std::move(path));
 }
 
 int16_t dos_open_device(const char* path) {
@@ -345,6 +373,7 @@ int16_t dos_close(int16_t handle) {
   // The standard descriptors stay with the process: the console keeps using them.
   if (closing.kind == Kind::console || closing.fd < 0) return 0;
   if (closing.guard_fd >= 0) close(closing.guard_fd);
+  drop_side_page(closing);
   int result = close(closing.fd) == 0 ? 0 : fail(errno);
   if (closing.child_pid > 0) wait_child(closing.child_pid);
   return static_cast<int16_t>(result);
@@ -363,6 +392,7 @@ int16_t dos_delete(const char* name) {
   }
   int result = take_sharing_lock(fd, Share::deny_all);
   if (result == 0 && unlink(path.c_str()) != 0) result = fail(errno);
+  if (result == 0) unlink(side_page_name(path).c_str());
   close(fd);
   return static_cast<int16_t>(result);
 }
@@ -395,7 +425,7 @@ QPAY_INLINE int32_t write_to(Handle& h, const void* buffer, uint32_t length) {
     int child_pid = -1;
     int fd = printer_connect("PRN", &child_pid);
     if (fd < 0) return -1;
-    h = Handle{Kind::stream, fd, 0, child_pid, {}};
+    h = handle_for(Kind::stream, fd, child_pid);
   }
   switch (h.kind) {
     case Kind::file: return guarded_transfer(h, const_cast<void*>(buffer), length, true, true);
@@ -527,11 +557,144 @@ int dos_host_fd(int16_t handle) {
   return dos_handle_open(handle) ? handles.slot[handle].fd : -1;
 }
 
+namespace {
+
+// File systems whose files other hosts share: a side page there is transferred directly
+// (O_DIRECT), past this host's cache, so that every host reads what another just wrote.
+bool shared_between_hosts(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<uint64_t>(fs.f_type)) {
+    case 0x6969:        // NFS
+    case 0x517B:        // SMB
+    case 0xFF534D42:    // CIFS
+    case 0xFE534D42:    // SMB2
+    case 0x00C36400:    // Ceph
+    case 0x01021997:    // 9P
+    case 0x01161970:    // GFS2
+    case 0x7461636F:    // OCFS2
+    case 0x0BD00BD0:    // Lustre
+    case 0x65735546:    // FUSE (GlusterFS and others)
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int16_t dos_side_open(int16_t handle, uint32_t length) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr) return -1;
+  if (h->kind != Kind::file || h->path.empty() || length == 0) return static_cast<int16_t>(fail(EINVAL));
+  if (h->side_fd >= 0) return 0;
+  int injected;
+  if (fault_due(Fault::open, &injected)) return static_cast<int16_t>(fail(injected));
+  const std::string name = side_page_name(h->path);
+  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return static_cast<int16_t>(fail(errno));
+  // A page just created takes the data file's permissions, so that every user who may change
+  // the file may open its page, whatever this user's umask.
+  struct stat side {}, data {};
+  if (fstat(fd, &side) == 0 && side.st_size == 0 && fstat(h->fd, &data) == 0) fchmod(fd, data.st_mode & 07777);
+  if (shared_between_hosts(fd)) {
+    const int direct = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_DIRECT);
+    if (direct >= 0) {
+      close(fd);
+      fd = direct;
+    }
+  }
+  // The blocks are allocated once, so that no later write of the page can meet a full disk.
+  int error = 0;
+  if (fault_due(Fault::write, &injected)) {
+    error = injected;
+  } else if (side.st_size < static_cast<off_t>(length)) {
+    error = posix_fallocate(fd, 0, length);
+  }
+  if (error != 0) {
+    close(fd);
+    return static_cast<int16_t>(fail(error));
+  }
+  h->side_fd = fd;
+  return 0;
+}
+
+namespace {
+
+int32_t side_transfer(int16_t handle, uint32_t offset, void* buffer, uint32_t length, bool write) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr) return -1;
+  if (h->side_fd < 0) return fail(EINVAL);
+  int injected;
+  if (fault_due(write ? Fault::write : Fault::read, &injected)) return fail(injected);
+  const ssize_t n = write ? pwrite(h->side_fd, buffer, length, offset) : pread(h->side_fd, buffer, length, offset);
+  return n < 0 ? fail(errno) : static_cast<int32_t>(n);
+}
+
+}  // namespace
+
+int32_t dos_side_read(int16_t handle, uint32_t offset, void* buffer, uint32_t length) {
+  return side_transfer(handle, offset, buffer, length, false);
+}
+
+int32_t dos_side_write(int16_t handle, uint32_t offset, const void* buffer, uint32_t length) {
+  return side_transfer(handle, offset, const_cast<void*>(buffer), length, true);
+}
+
+namespace {
+
+int16_t side_lock(int16_t handle, uint32_t offset, short type) {
+  Handle* h = handle_of(handle);
+  if (h == nullptr) return -1;
+  if (h->side_fd < 0) return static_cast<int16_t>(fail(EINVAL));
+  int injected;
+  if (fault_due(type == F_UNLCK ? Fault::unlock : Fault::lock, &injected)) return static_cast<int16_t>(fail(injected));
+  struct flock lock = range_lock(type, offset, 1);
+  if (fcntl(h->side_fd, F_OFD_SETLK, &lock) == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return static_cast<int16_t>(fail(EACCES, kDosLockViolation));
+  return static_cast<int16_t>(fail(errno));
+}
+
+}  // namespace
+
+int16_t dos_side_lock(int16_t handle, uint32_t offset) { return side_lock(handle, offset, F_WRLCK); }
+int16_t dos_side_unlock(int16_t handle, uint32_t offset) { return side_lock(handle, offset, F_UNLCK); }
+
+int dos_side_entry(int16_t handle) { return dos_handle_open(handle) ? handles.slot[handle].side_entry : -1; }
+
+void dos_set_side_entry(int16_t handle, int entry) {
+  if (dos_handle_open(handle)) handles.slot[handle].side_entry = entry;
+}
+
+namespace {
+
+uint64_t identity_of(const struct stat& st) {
+  return ((uint64_t{st.st_dev} << 40) ^ uint64_t{st.st_ino}) | (uint64_t{1} << 63);
+}
+
+}  // namespace
+
+uint64_t dos_file_identity(int16_t handle) {
+  if (!dos_handle_open(handle)) return 0;
+  Handle& h = handles.slot[handle];
+  struct stat st;
+  if (h.identity == 0 && fstat(h.fd, &st) == 0) h.identity = identity_of(st);
+  return h.identity;
+}
+
+uint64_t dos_name_identity(const char* name) {
+  struct stat st;
+  return stat(host_file_name(name).c_str(), &st) == 0 ? identity_of(st) : 0;
+}
+
+std::string dos_side_page_name(const char* name) { return side_page_name(host_file_name(name)); }
+
 void reset_handles_for_tests() {
   for (int16_t h = 0; h < kHandleCount; ++h) {
     Handle& slot = handles.slot[h];
     if (slot.kind != Kind::console && slot.fd >= 0) close(slot.fd);
     if (slot.guard_fd >= 0) close(slot.guard_fd);
+    drop_side_page(slot);
     if (slot.child_pid > 0) wait_child(slot.child_pid);
   }
   handles.reset();

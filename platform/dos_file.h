@@ -108,6 +108,38 @@ int16_t dos_try_lock(int16_t handle, int64_t offset, int64_t length);
 int16_t dos_confine_locks(int16_t handle, int64_t offset, int64_t length);
 // True when the handle is open.
 bool dos_handle_open(int16_t handle);
+
+// The side page of a data file opened by dos_open or dos_create: the file "<its host name>.ADDS"
+// beside it, created when missing (zero, with the data file's permissions) and given `length`
+// bytes, which every process changing the data file reads and writes at offsets. Its writes
+// are seen by every reader at once, also on another host: on a file system that hosts share
+// (NFS, SMB, ...) the page is transferred directly, past the host's cache. Opened once per
+// handle; dos_close closes it and drops its locks. dos_create and dos_delete remove it with
+// the data file, so a new file never finds an old one's page. Gives 0 or -1 with the error
+// kept (EINVAL for a handle that is no data file); its open counts and faults as an open, its
+// sizing as a write.
+int16_t dos_side_open(int16_t handle, uint32_t length);
+// Reads or writes `length` bytes at `offset` of the handle's side page (counted and faulted
+// as a read or a write). Give the bytes moved or -1 (EINVAL before dos_side_open).
+int32_t dos_side_read(int16_t handle, uint32_t offset, void* buffer, uint32_t length);
+int32_t dos_side_write(int16_t handle, uint32_t offset, const void* buffer, uint32_t length);
+// An OFD write lock on byte `offset` of the handle's side page file, and its release: never
+// waiting, one system call each, counted and faulted as a lock and an unlock. Give 0 or -1
+// (EACCES with DOS error 33 while another open file holds the byte; EINVAL before the page
+// is open).
+int16_t dos_side_lock(int16_t handle, uint32_t offset);
+int16_t dos_side_unlock(int16_t handle, uint32_t offset);
+// The entry of the side page the handle's user keeps as its own (a number it chose, -1 for
+// none), forgotten with the page when the handle closes.
+int dos_side_entry(int16_t handle);
+void dos_set_side_entry(int16_t handle, int entry);
+// The identity of the handle's file (device and inode number), the same for every open file
+// of it and unlike any other file's while it exists; 0 for a handle not open.
+uint64_t dos_file_identity(int16_t handle);
+// The same for the file of that name (taken through host_file_name); 0 when it is missing.
+uint64_t dos_name_identity(const char* name);
+// The name of the side page file of the data file of that name, as dos_open takes it.
+std::string dos_side_page_name(const char* name);
 // The host descriptor behind a handle, -1 when none (tests and the console only).
 int dos_host_fd(int16_t handle);
 

@@ -15,6 +15,7 @@
 #include "platform/inlining.h"
 #include "platform/signals.h"
 #include "platform/system.h"
+#include "records/adds_under_way.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
@@ -50,6 +51,13 @@ constexpr int kHeaderLongestSleep = 1000;
 // A station that holds the record of an add cut short is waited for this many pauses before
 // the settling gives up (6).
 constexpr int kSettleLockAttempts = 20;
+// Every add gives the header back before its keys (the trials of that way).
+bool early_adds_for_tests = false;
+// A station that waited for a header this long ago still finds the file busy: its adds give
+// the header back before their keys. (A station that just let the header go takes it again
+// first, often before any waiting station, so a wait is not seen at every add of a busy file.)
+constexpr auto kBusyAfterWait = std::chrono::milliseconds(100);
+std::chrono::steady_clock::time_point last_wait{};
 
 
 int free_mark_length(int record_length) {
@@ -130,18 +138,18 @@ Marked marked(int32_t next_free) {
 // Brings the operation the header's mark names to an end, as the slot shows it, and writes
 // the header unmarked (*header then holds it). A slot that held a record before (a delete, a
 // write of changed keys) keeps what its bytes say: live, its keys become exactly those of its
-// bytes; free, none of its keys stays and it is counted out. A slot that was free (an add)
-// is freed again and its keys removed: an add is done only when its header is written. The
-// slot is locked for that, unless it is `own`, the record the caller holds; a record another
-// station holds (it found the record by a key) gives 6 until it lets go. Gives 0 or a
-// failure, the mark left as it was.
+// bytes; free, none of its keys stays and it is counted out. A slot that was free (an add) is
+// freed again and its keys removed; the counts are those before the add, last_used lowered
+// past the slot. The slot is locked for that, unless it is `own`, the record the caller holds;
+// a record another station holds (it found the record by a key) gives 6 until it lets go.
+// Gives 0 or a failure, the mark left as it was.
 int16_t settle(RecordHeader* header, int16_t handle, const OpenFile& file, int32_t own) {
-  const auto length = static_cast<int16_t>(file.record_length);
   const Marked m = marked(header->next_free);
+  const auto length = static_cast<int16_t>(file.record_length);
   RecordHeader after = *header;
   after.next_free = 1;
   if (m.slot < 1 || m.slot > header->capacity || !addressable(m.slot, length)) {
-    // No operation writes such a mark: there is nothing to settle.
+    // No operation names such a slot: there is nothing to settle.
     const int16_t result = put_header(after, handle);
     if (result == FS_OK) *header = after;
     return result == FS_OK ? result : report_record_error(result, handle);
@@ -169,10 +177,8 @@ int16_t settle(RecordHeader* header, int16_t handle, const OpenFile& file, int32
   if (result == FS_OK && live && !keep) result = write_at(free_record(), m.slot, length, handle);
   if (locked_here) unlock_record(m.slot, handle);
   if (result != FS_OK) return result > FS_TOO_MANY ? result : report_record_error(result, handle);
-  if (m.was_live && !live) {
-    if (after.in_use > 0) after.in_use -= 1;
-    if (m.slot == after.last_used) after.last_used = lowered_last_used(m.slot, handle);
-  }
+  if (m.was_live && !live && after.in_use > 0) after.in_use -= 1;
+  if (!keep && m.slot == after.last_used) after.last_used = lowered_last_used(m.slot, handle);
   after.next_free = m.slot;
   result = put_header(after, handle);
   if (result != FS_OK) return report_record_error(result, handle);
@@ -180,30 +186,43 @@ int16_t settle(RecordHeader* header, int16_t handle, const OpenFile& file, int32
   return FS_OK;
 }
 
-// The data header held for one operation: locked, read and settled; then marked for the
-// operation, and at its end written with the new counts (clearing the mark) or given back as
-// it was read. The lock goes when the header does.
+// The data header held for one operation: locked, read and settled (the operation its mark
+// names, then the adds other processes left undone); then marked for the operation, and at
+// its end written with the new counts (clearing the mark) or given back as it was read. The
+// lock goes when the header does.
 class HeldHeader {
  public:
-  // own: the record the caller holds locked for the operation (0 for none).
-  HeldHeader(int16_t handle, const OpenFile& file, int32_t own) : handle_(handle), file_(file), own_(own) {}
+  // own: the record the caller holds locked for the operation (0 for none). every: every
+  // add left undone is settled, however young (the administration tool and the trials).
+  HeldHeader(int16_t handle, const OpenFile& file, int32_t own, bool every = false)
+      : handle_(handle), file_(file), own_(own), every_(every) {}
   ~HeldHeader() { release(); }
   HeldHeader(const HeldHeader&) = delete;
   HeldHeader& operator=(const HeldHeader&) = delete;
 
   // Gives 0 or the failure (reported); the lock is released on a failure.
   QPAY_INLINE int16_t take() {
-    int16_t result = lock_header(handle_);
+    int16_t result = lock_header(handle_, &waited_);
+    if (waited_) last_wait = std::chrono::steady_clock::now();
     if (result != FS_OK) return report_record_error(result, handle_);
     held_ = true;
     result = read_header(&header_, handle_);
     settled_ = result == FS_OK && header_.next_free < 0;
     if (settled_) result = settle(&header_, handle_, file_, own_);
+    if (result == FS_OK && ((result = adds_take_entry(handle_)) != FS_OK || (result = adds_read(handle_)) != FS_OK))
+      report_record_error(result, handle_);
+    if (result == FS_OK) result = settle_left_adds();
     if (result != FS_OK) release();
     return result;
   }
-  // Whether taking the header settled an operation left marked.
+  // Whether taking the header settled an operation left marked or an add left undone.
   bool settled() const { return settled_; }
+  // Whether another station held the header when it was asked for, or this station waited for
+  // one a moment ago: the file is busy.
+  bool busy() const {
+    if (waited_) return true;
+    return last_wait.time_since_epoch().count() != 0 && std::chrono::steady_clock::now() - last_wait < kBusyAfterWait;
+  }
   // The header as read (and settled).
   RecordHeader& counts() { return header_; }
   // Marks the header for an operation on the slot. Gives 0 or the write's result.
@@ -226,25 +245,69 @@ class HeldHeader {
     if (undone) put_header(header_, handle_);
     release();
   }
-
- private:
+  // Undoes the add of the record in `slot`, counted by the header (its keys, some or all,
+  // perhaps entered): marks the header for the add with the counts before it, clears the
+  // add's entry (with `clear`), and settles the mark, which frees the slot and removes its
+  // keys. Gives 0 or the failure (reported), the header then marked or as it was.
+  template <typename Clear>
+  int16_t undo_add(int32_t slot, int32_t own, Clear clear) {
+    RecordHeader before = header_;
+    if (before.in_use > 0) before.in_use -= 1;
+    before.next_free = mark_of(slot, false);
+    const int16_t result = put_header(before, handle_);
+    if (result != FS_OK) return report_record_error(result, handle_);
+    header_ = before;
+    clear();
+    return settle(&header_, handle_, file_, own);
+  }
+  // Lets the header go unwritten.
   QPAY_INLINE void release() {
     if (held_) unlock_record(0, handle_);
     held_ = false;
   }
+
+ private:
+  // Undoes the adds other processes left undone, as their entries say. One another station
+  // holds the record of is left for later unless the operation is on that record (`own_`)
+  // or every add is to be settled. Gives 0 or the failure of a settling.
+  int16_t settle_left_adds() {
+    LeftAdd left;
+    for (int after = -1; adds_left(handle_, after, own_, every_, &left); after = left.entry) {
+      int32_t own = own_;
+      if (left.slot != own_ && slot_state(left.slot, handle_, true) == REC_SLOT_IN_USE) {
+        // Settling them all waits a moment for a station holding the record, as a mark's does.
+        int16_t result = lock_record(left.slot, handle_);
+        for (int attempt = 1; every_ && result == FS_LOCKED && attempt < kSettleLockAttempts; ++attempt) {
+          retry_pause();
+          result = lock_record(left.slot, handle_);
+        }
+        if (result != FS_OK) {
+          adds_kept(handle_, left);
+          if (!every_) continue;
+          return report_record_error(result, handle_);
+        }
+        own = left.slot;
+      }
+      // A slot found free was freed by the settling of the add's mark, or never written.
+      const int16_t result = slot_state(left.slot, handle_, true) == REC_SLOT_IN_USE
+                                 ? undo_add(left.slot, own, [&] { adds_settled(handle_, left); })
+                                 : adds_settled(handle_, left);
+      if (own != own_) unlock_record(left.slot, handle_);
+      if (result != FS_OK) return result;
+      settled_ = true;
+    }
+    return FS_OK;
+  }
+
   int16_t handle_;
   const OpenFile& file_;
   int32_t own_;
+  bool every_;
   bool held_ = false;
   bool settled_ = false;
+  bool waited_ = false;
   RecordHeader header_{};
 };
-
-// The failure of a data-file transfer is shown here; that of the key upkeep was shown by the
-// index operation (or is one of the record layer's own results, 35).
-int16_t failed(int16_t result, bool data_file, int16_t handle) {
-  return data_file ? report_record_error(result, handle) : result;
-}
 
 // Removes again the keys entered for the slot in the first `entered` of the file's keys.
 bool remove_entered(int32_t slot, int16_t handle, int entered) {
@@ -270,8 +333,28 @@ bool free_again(int32_t slot, int16_t handle, int16_t length) {
   return slot_holds(slot, free_record(), length, handle) || write_at(free_record(), slot, length, handle) == FS_OK;
 }
 
+// Undoes an add counted by the header whose keys could not all be entered, or whose entry
+// could not be cleared: the keys entered removed, then, under the header taken anew, the
+// add's mark written and settled. Gives whether it was all done (else the entry is let go of,
+// naming the add for the next holder of the header to undo).
+bool undo_counted_add(int32_t slot, int16_t handle, const OpenFile& file, int entered) {
+  bool undone = remove_entered(slot, handle, entered);
+  if (undone) {
+    bool cleared = false;
+    HeldHeader header(handle, file, slot);
+    undone = header.take() == FS_OK &&
+             header.undo_add(slot, slot, [&] { cleared = adds_note(handle, 0) == FS_OK; }) == FS_OK && cleared;
+  }
+  if (!undone) adds_let_go(handle);
+  return undone;
+}
+
 // Writes the part's buffer into the free slot the caller holds locked, enters its keys and
-// counts it, all under the header's mark: the add of 'A' and of add_record_at.
+// counts it, under the header's mark: the add of 'A' and of add_record_at. On a busy file (the
+// station waited for the header), the add gives it back before the keys go in: the slot is
+// named in this process's entry beside the file before the header counts the record, and the
+// entry is cleared once the keys are in, so that the next holder of the header undoes the add
+// of a station stopped there.
 QPAY_INLINE int16_t place_record(int16_t part, const FieldDescriptor* buffer, int32_t slot, HeldHeader& header,
                      int16_t handle, const OpenFile& file) {
   const auto length = static_cast<int16_t>(file.record_length);
@@ -280,9 +363,19 @@ QPAY_INLINE int16_t place_record(int16_t part, const FieldDescriptor* buffer, in
     header.abandon(false);
     return report_record_error(result, handle);
   }
+  RecordHeader after = header.counts();
+  if (slot > after.last_used) after.last_used = slot;
+  after.in_use += 1;
+  after.next_free = slot < INT32_MAX ? slot + 1 : 1;
+  const bool early = early_adds_for_tests || header.busy();
   result = write_at(buffer->place, slot, length, handle);
+  if (early && result == FS_OK && (result = adds_note(handle, slot)) == FS_OK) result = header.finish(after);
   if (result != FS_OK) {
-    header.abandon(free_again(slot, handle, length));
+    // Nothing is counted: the add is undone once the slot is free again (an entry naming a
+    // free slot is only cleared).
+    const bool undone = free_again(slot, handle, length);
+    if (early && (!undone || adds_note(handle, 0) != FS_OK)) adds_let_go(handle);
+    header.abandon(undone);
     return report_record_error(result, handle);
   }
   int entered = 0;
@@ -291,18 +384,27 @@ QPAY_INLINE int16_t place_record(int16_t part, const FieldDescriptor* buffer, in
     const int16_t index = key_index(handle, entered, true);
     result = index < 0 ? static_cast<int16_t>(-index) : enter_key(slot, handle, index);
   }
-  RecordHeader after = header.counts();
-  if (slot > after.last_used) after.last_used = slot;
-  after.in_use += 1;
-  after.next_free = slot < INT32_MAX ? slot + 1 : 1;
-  const bool keys_failed = result != FS_OK;
-  if (!keys_failed) result = header.finish(after);
-  if (result != FS_OK) {
-    // The header's write is the add's last step: until it is done the add may be undone.
-    const bool undone = remove_entered(slot, handle, keys_failed ? entered - 1 : entered) &&
-                        free_again(slot, handle, length);
-    header.abandon(undone);
-    return failed(result, !keys_failed, handle);
+  if (early) {
+    if (result != FS_OK) {
+      undo_counted_add(slot, handle, file, entered - 1);
+      return result;
+    }
+    // The add is done once its entry no longer names it; an entry that cannot be cleared would
+    // have it undone later, so it is undone now.
+    if ((result = adds_note(handle, 0)) != FS_OK) {
+      undo_counted_add(slot, handle, file, entered);
+      return report_record_error(result, handle);
+    }
+  } else {
+    const bool keys_failed = result != FS_OK;
+    if (!keys_failed) result = header.finish(after);
+    if (result != FS_OK) {
+      // The header's write is the add's last step: until it is done the add may be undone.
+      const bool undone = remove_entered(slot, handle, keys_failed ? entered - 1 : entered) &&
+                          free_again(slot, handle, length);
+      header.abandon(undone);
+      return keys_failed ? result : report_record_error(result, handle);
+    }
   }
   mark_fields_unchanged(part, handle);
   return FS_OK;
@@ -529,16 +631,17 @@ namespace {
 }  // namespace
 
 QPAY_INLINE_ACROSS_BEGIN
-QPAY_INLINE_ACROSS int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle) {
+QPAY_INLINE_ACROSS int16_t lock_briefly_held(int32_t record, int16_t length, int16_t handle, bool* waited) {
   // Every attempt is one system call: a read guard met is waited out like a holder.
   const int16_t result = fs_try_lock(record, length, handle);
+  if (waited != nullptr) *waited = result == FS_LOCKED;
   return result != FS_LOCKED ? result : wait_briefly_held(record, length, handle);
 }
 
-QPAY_INLINE_ACROSS int16_t lock_header(int16_t handle) {
+QPAY_INLINE_ACROSS int16_t lock_header(int16_t handle, bool* waited) {
   const OpenFile* file = open_file(handle);
   if (file == nullptr) return FS_BAD_HANDLE;
-  return lock_briefly_held(0, static_cast<int16_t>(file->record_length), handle);
+  return lock_briefly_held(0, static_cast<int16_t>(file->record_length), handle, waited);
 }
 QPAY_INLINE_ACROSS_END
 
@@ -591,6 +694,8 @@ int32_t find_free_slot(const RecordHeader* header, int16_t handle) {
         // refused by the lock that follows just as the check would refuse it.
         int16_t result = slot_state(i, handle, true);
         if (result == FS_SHORT) break;
+        // A free slot an add under way names stays its until the add is done or undone.
+        if (result == FS_OK && adds_name(handle, i)) result = REC_SLOT_IN_USE;
         if (result == FS_OK) result = lock_record(i, handle);
         if (result == FS_OK) return i;
         if (result == FS_LOCKED) {
@@ -640,11 +745,13 @@ int16_t add_record_at(int16_t part, int32_t record, int16_t handle) {
   return result != FS_OK ? result : place_record(part, buffer, record, header, handle, *file);
 }
 
+void give_headers_back_early_for_tests(bool early) { early_adds_for_tests = early; }
+
 int16_t settle_header(int16_t handle) {
   const OpenFile* file = open_file(handle);
   if (file == nullptr) return report_record_error(FS_BAD_HANDLE, handle);
   const platform::SignalDeferral deferral;
-  HeldHeader header(handle, *file, 0);
+  HeldHeader header(handle, *file, 0, true);
   return header.take();
 }
 

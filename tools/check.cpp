@@ -3,8 +3,9 @@
 // What a sound company satisfies:
 //  (1) Every data file's header agrees with its slots: in_use is the number of live slots,
 //      last_used the highest live slot (0 when none), next_free lies in 1..capacity + 1 (not
-//      the mark of an operation a station was stopped in, record_file.h), the
-//      header's capacity is field 3 and the file provides every slot up to it.
+//      the mark of an operation a station was stopped in, record_file.h), no add is noted
+//      beside the file (records/adds_under_way.h), the header's capacity is field 3 and the
+//      file provides every slot up to it.
 //  (2) Every key index is a sound tree (records/index_check.h) holding each live record's
 //      key exactly once and no other key.
 //  (3) Every line chain runs from the owner's first field through the next links to its last
@@ -28,6 +29,7 @@
 #include "employee/employee_lines.h"
 #include "payroll/line_chain.h"
 #include "payroll/setup_records.h"
+#include "records/adds_under_way.h"
 #include "records/byte_order.h"
 #include "records/index_check.h"
 #include "records/record_file.h"
@@ -185,6 +187,10 @@ struct Checker {
       problem(f.number, "header next_free " + std::to_string(next_free) + " is outside 1.." +
                             std::to_string(int64_t{capacity} + 1));
     }
+    for (const int32_t slot : adds_noted_beside(names[f.number].c_str()))
+      problem(f.number, "an add into slot " + std::to_string(slot) + " is under way or was cut short; once its " +
+                            "station is gone, the next add, delete or change of the file settles it, or qpay-admin " +
+                            "reindex of an index of the file");
     if (all.count() - 1 < capacity)
       problem(f.number, "the file provides " + std::to_string(all.count() - 1) + " slots, its capacity is " + std::to_string(capacity));
     if (highest > capacity)

@@ -2,8 +2,9 @@
 // anew (empty tree, every node free, not damaged) with the tree parameters of the source
 // dictionary, or of its old header when the source does not describe it, and every live
 // record's key is entered through the run-time's own key upkeep. An operation a station was
-// stopped in (the data header's mark) is then settled. Given a line file instead, it settles
-// the chains of lines a station stopped in a change of them left marked.
+// stopped in (the data header's mark, an add noted beside the data file) is then settled.
+// Given a line file instead, it settles the chains of lines a station stopped in a change of
+// them left marked.
 #include <algorithm>
 #include <iostream>
 
@@ -13,6 +14,7 @@
 #include "records/index_file.h"
 #include "records/index_node.h"
 #include "records/region_lock.h"
+#include "records/adds_under_way.h"
 #include "records/record_file.h"
 #include "tools/admin.h"
 #include "tools/company_files.h"
@@ -187,10 +189,11 @@ int command_reindex(Args args) {
     return 1;
   }
   std::cout << path << ": " << entered << " keys entered\n";
-  // An operation a station was stopped in is settled once the index can be used again (it
-  // needs every index of the file).
+  // An operation a station was stopped in (the header's mark, or an add noted beside the file)
+  // is settled once the index can be used again (it needs every index of the file).
   RecordHeader counts{};
-  if (read_header(&counts, data_handle) == 0 && counts.next_free < 0) {
+  const bool marked = read_header(&counts, data_handle) == 0 && counts.next_free < 0;
+  if (marked || !adds_noted_beside(data_path.c_str()).empty()) {
     rc = settle_header(data_handle);
     if (rc != 0) {
       std::cerr << "qpay-admin: " << data_path << ": the operation a station was stopped in is not settled: "

@@ -490,15 +490,15 @@ TEST_F(DeductionTables, DeleteAsksTheAuthorization) {
 
 // A release of the deleted table's lock that fails is shown: the file service's report, then
 // message 11 naming the file; the table is deleted all the same, the report leaves the
-// screen once answered, and the clerk is back at the key. (Each program counts its calls from its start: the table program's
-// first unlocks are those of the delete, which gives the file's header back twice, then
-// the release.)
+// screen once answered, and the clerk is back at the key. (Each program counts its calls from
+// its start: the table program's first unlocks are those of the delete, which takes its entry
+// beside the file (one unlock) and gives the file's header back twice, then the release.)
 class FailedRelease : public e2e::MaintenanceTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FailedRelease, AfterADeleteIsShownAndTheScreenStaysWhole) {
   install();
   const std::string log = inst->root() + "/faults.log";
-  Operator op(*inst, GetParam(), kProgram, {{"QPAY_FAULT", "unlock:3:EIO"}, {"QPAY_FAULT_LOG", log}});
+  Operator op(*inst, GetParam(), kProgram, {{"QPAY_FAULT", "unlock:4:EIO"}, {"QPAY_FAULT_LOG", log}});
   ASSERT_SCREEN(op.t, op.open(2, kBar));
   ASSERT_SCREEN(op.t, op.delete_with("4321", kKey));
   ASSERT_SCREEN(op.t, op.select("2", kDescription.row, "State Withholding Wkly"));
@@ -516,7 +516,7 @@ TEST_P(FailedRelease, AfterADeleteIsShownAndTheScreenStaysWhole) {
   std::ifstream planned(log);
   std::string fired;
   std::getline(planned, fired);
-  EXPECT_EQ(fired, "unlock 3 EIO") << "the planned unlock was not the release's";
+  EXPECT_EQ(fired, "unlock 4 EIO") << "the planned unlock was not the release's";
   EXPECT_TRUE(record(kTables, 2).empty());
   EXPECT_NE(tables_header(*inst).find("in_use 1 "), std::string::npos) << tables_header(*inst);
   // The station goes on: the other table is there to be shown.

@@ -18,11 +18,13 @@
 #include "core/show_message.h"
 #include "core/station.h"
 #include "platform/system.h"
+#include "records/adds_under_way.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
 #include "records/index_file.h"
 #include "records/message.h"
+#include "records/adds_under_way.h"
 #include "records/record_file.h"
 #include "records/region_lock.h"
 #include "tests/support/platform_station.h"
@@ -148,67 +150,87 @@ TEST_F(RecordStations, ConcurrentChangesKeepFileHeaderAndIndexInStep) {
   files.close();
 }
 
-// An add keeps the data file's header, marked with its slot, until its keys are in. A station
-// killed there leaves the mark; the next add undoes the cut-short one and takes its slot.
+// An add keeps the data file's header, marked with its slot, until its keys are in; one that
+// had to wait for the header (another station's add was under way) counts its record and
+// gives the header back before it enters its keys, its slot named beside the file, so that
+// the stations' adds overlap. A station killed while entering its key leaves the mark or the
+// entry; the next add undoes the cut-short one and takes its slot.
 TEST_F(RecordStations, AddKilledWhileEnteringItsKeyIsUndoneByTheNextAdd) {
-  write_keyed_fixture(dir.path(), 8, 16);
-  // The adder is forked before anything is open: it shares no open file with this station.
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
-  const pid_t adder = fork();
-  ASSERT_GE(adder, 0);
-  if (adder == 0) {
-    close(go[1]);
-    services_test::reset_records_state();
-    clear_open_file_table();
-    setenv("AUSER", dir.path(), 1);
-    message_hold = 1;
-    KeyedFiles own;
-    char byte;
-    if (own.open() != 0 || read(go[0], &byte, 1) != 0) _exit(2);
-    clear_record_part(2, own.data);
-    field_put(2, kCode, "NEW001", own.data);
+  for (const bool waited : {false, true}) {
+    SCOPED_TRACE(waited ? "after waiting for the header" : "alone");
+    write_keyed_fixture(dir.path(), 8, 16);
+    // The adder is forked before anything is open: it shares no open file with this station.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t adder = fork();
+    ASSERT_GE(adder, 0);
+    if (adder == 0) {
+      close(go[1]);
+      services_test::reset_records_state();
+      clear_open_file_table();
+      setenv("AUSER", dir.path(), 1);
+      message_hold = 1;
+      KeyedFiles own;
+      char byte;
+      if (own.open() != 0 || read(go[0], &byte, 1) != 0) _exit(2);
+      clear_record_part(2, own.data);
+      field_put(2, kCode, "NEW001", own.data);
+      int32_t slot = 0;
+      _exit(record_op(2, &slot, own.data, 'A') == 0 ? 0 : 1);
+    }
+    close(go[0]);
+    KeyedFiles files;
+    ASSERT_EQ(files.open(), 0);
+    ASSERT_EQ(lock_header(files.index), 0);
+    if (waited) {
+      ASSERT_EQ(lock_header(files.data), 0);
+    }
+    close(go[1]);   // the adder starts now and waits for the index (and the header)
+    if (waited) {
+      platform::sleep_micros(20000);
+      ASSERT_EQ(unlock_record(0, files.data), 0);
+    }
+
+    // Its record is written into slot 1: the header held and marked with slot 1 (-(2 x 1 +
+    // 0)), or counted and free again. A minute is only the limit of a hang.
+    RecordHeader seen{};
+    for (const int64_t until = platform::monotonic_ms() + 60000; platform::monotonic_ms() < until;) {
+      uint8_t raw[16];
+      if (record_is_live(1, files.data) != 0 && fs_peek(raw, 0, sizeof raw, files.data) == 0) seen = decode_record_header(raw);
+      if (seen.next_free == (waited ? 2 : -2)) break;
+      platform::sleep_micros(1000);
+    }
+    EXPECT_EQ(seen.next_free, waited ? 2 : -2);
+    EXPECT_EQ(seen.in_use, waited ? 1 : 0);
+    EXPECT_EQ(lock_record(0, files.data), waited ? FS_OK : FS_LOCKED);
+    if (waited) {
+      EXPECT_EQ(unlock_record(0, files.data), 0);
+    }
+    kill(adder, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(adder, &status, 0), adder);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(unlock_record(0, files.index), 0);
+
+    // An add named beside the file is taken for one still under way by a slow station until
+    // it is older than a moment.
+    if (waited) platform::sleep_micros((kSettleAfterMs + 1) * 1000);
+    clear_record_part(2, files.data);
+    field_put(2, kCode, "NEW002", files.data);
     int32_t slot = 0;
-    _exit(record_op(2, &slot, own.data, 'A') == 0 ? 0 : 1);
+    ASSERT_EQ(record_op(2, &slot, files.data, 'A'), 0);
+    EXPECT_EQ(slot, 1);
+    uint8_t text[kKeyLength] = {};
+    std::memcpy(text, "NEW001", kCodeLength);
+    EXPECT_EQ(index_search(text, kCodeLength, 0, files.index), IDX_NOT_FOUND);
+    std::memcpy(text, "NEW002", kCodeLength);
+    EXPECT_EQ(index_search(text, kCodeLength, 0, files.index), 1);
+    RecordHeader header{};
+    ASSERT_EQ(read_header(&header, files.data), 0);
+    EXPECT_EQ(header.in_use, 1);
+    EXPECT_EQ(header.next_free, 2);
+    files.close();
   }
-  close(go[0]);
-  KeyedFiles files;
-  ASSERT_EQ(files.open(), 0);
-  ASSERT_EQ(lock_header(files.index), 0);
-  close(go[1]);   // the adder starts now and waits for the index
-
-  // Its record is written and the header marked with slot 1 (-(2 x 1 + 0)), still held. The
-  // add marks the header before it writes the record: once the record is there, so is the
-  // mark. A minute is only the limit of a hang.
-  int32_t mark = 0;
-  for (const int64_t until = platform::monotonic_ms() + 60000; mark == 0 && platform::monotonic_ms() < until;) {
-    uint8_t raw[16];
-    if (record_is_live(1, files.data) != 0 && fs_peek(raw, 0, sizeof raw, files.data) == 0) mark = get_be32(raw);
-    if (mark == 0) platform::sleep_micros(1000);
-  }
-  EXPECT_EQ(mark, -2);
-  EXPECT_EQ(lock_record(0, files.data), FS_LOCKED);
-  kill(adder, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(waitpid(adder, &status, 0), adder);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  ASSERT_EQ(unlock_record(0, files.index), 0);
-
-  clear_record_part(2, files.data);
-  field_put(2, kCode, "NEW002", files.data);
-  int32_t slot = 0;
-  ASSERT_EQ(record_op(2, &slot, files.data, 'A'), 0);
-  EXPECT_EQ(slot, 1);
-  uint8_t text[kKeyLength] = {};
-  std::memcpy(text, "NEW001", kCodeLength);
-  EXPECT_EQ(index_search(text, kCodeLength, 0, files.index), IDX_NOT_FOUND);
-  std::memcpy(text, "NEW002", kCodeLength);
-  EXPECT_EQ(index_search(text, kCodeLength, 0, files.index), 1);
-  RecordHeader header{};
-  ASSERT_EQ(read_header(&header, files.data), 0);
-  EXPECT_EQ(header.in_use, 1);
-  EXPECT_EQ(header.next_free, 2);
-  files.close();
 }
 
 // A station waiting for a header another station holds for long (at a prompt, say) sleeps

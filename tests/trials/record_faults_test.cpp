@@ -38,6 +38,7 @@ constexpr int16_t kNewCount = 42;
 class FaultTrial : public RecordsTest {
  protected:
   void TearDown() override {
+    give_headers_back_early_for_tests(false);
     platform::reset_faults();
     files.close();
     RecordsTest::TearDown();
@@ -124,10 +125,22 @@ TEST_F(FaultTrial, EveryCallOfEveryOperationFailingOnceOrForGood) {
     int records;                    // in the file before
     std::function<int16_t()> run;
   };
+  // An add after a wait for the header gives it back before its keys.
+  auto early = [&](const std::function<int16_t()>& run) {
+    return [run] {
+      give_headers_back_early_for_tests(true);
+      const int16_t result = run();
+      give_headers_back_early_for_tests(false);
+      return result;
+    };
+  };
   const Operation operations[] = {
       {"add into a leaf with room", 1, [&] { return add("NEW"); }},
       {"add splitting both roots", 4, [&] { return add("NEW"); }},
       {"add rotating into a neighbour", 5, [&] { return add("C00"); }},
+      {"add into a leaf after a wait", 1, early([&] { return add("NEW"); })},
+      {"add splitting both roots after a wait", 4, early([&] { return add("NEW"); })},
+      {"numbered add after a wait", 3, early([&] { return add_at(7, "NUM"); })},
       {"delete merging both trees to one leaf", 5, [&] { return remove(2); }},
       {"write changing the code", 5, [&] { return change(3, kCode, "Z99"); }},
       {"write changing the name", 5, [&] { return change(3, kName, "another name"); }},
@@ -170,10 +183,14 @@ TEST_F(FaultTrial, FileSizeLimitAtEveryByteOfAnAddAndASplit) {
   struct Operation {
     const char* name;
     int records;
-  } operations[] = {{"add into a leaf with room", 1}, {"add splitting both roots", 4}};
+    bool early;   // as after a wait for the header
+  } operations[] = {{"add into a leaf with room", 1, false},
+                    {"add splitting both roots", 4, false},
+                    {"add splitting both roots after a wait", 4, true}};
   rlimit unlimited{};
   getrlimit(RLIMIT_FSIZE, &unlimited);
   for (const Operation& op : operations) {
+    give_headers_back_early_for_tests(op.early);
     prepare(op.records);
     const KeyedState before = keyed_state(files, kCapacity);
     ASSERT_EQ(add("NEW"), 0);

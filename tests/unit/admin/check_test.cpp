@@ -2,11 +2,15 @@
 // is named without its chains; reindex repairs a broken index.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <climits>
 #include <sstream>
 #include <tuple>
 
+#include "platform/dos_file.h"
 #include "records/byte_order.h"
 #include "records/dictionary.h"
 #include "records/file_service.h"
@@ -218,17 +222,39 @@ TEST_F(Demo, AFileAStationHoldsIsNamedAloneWithoutItsChains) {
   check(0);
 }
 
-// A station stopped in an add leaves the employee file's header marked (slot 21, free): the
-// check names it, and a reindex, which rebuilds with every index usable, settles it.
-TEST_F(Demo, AnAddCutShortIsNamedAndSettledByReindex) {
-  patch(data(1), 0, be32(-42));
-  const std::vector<std::string> reported = lines_of(check(1));
-  ASSERT_EQ(reported.size(), 1u) << ::testing::PrintToString(reported);
-  EXPECT_NE(reported[0].find("QPAY0101.DAT: an add into slot 21 was cut short"), std::string::npos) << reported[0];
-  std::string out;
-  ASSERT_EQ(run_admin("reindex " + data(2) + " --dir " + inst_, &out), 0) << out;
-  EXPECT_NE(out.find("is settled"), std::string::npos) << out;
-  check(0);
+// What a station stopped in an operation on the employee file leaves: a delete or a key change
+// marks the header (-(2 n + 1), slot 5, live), an add names its slot in its process's entry
+// of the side page beside the file (slot 21, free: the station was stopped before it wrote the
+// record, so the settling only clears the entry). The check names it; a reindex, which rebuilds with every index usable, settles it.
+TEST_F(Demo, AnOperationCutShortIsNamedAndSettledByReindex) {
+  auto note_add = [this] {
+    std::string page(4096, '\0');
+    const uint32_t taken = 1, slot = 21;
+    const uint64_t identity = platform::dos_name_identity(data(1).c_str());
+    std::memcpy(&page[0], &taken, 4);
+    std::memcpy(&page[32], &identity, 8);
+    std::memcpy(&page[40], &slot, 4);
+    std::ofstream(data(1) + ".ADDS", std::ios::binary) << page;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> leave;
+    const char* named;
+  } cases[] = {
+      {"a delete", [this] { patch(data(1), 0, be32(-11)); }, "QPAY0101.DAT: an operation on slot 5 was cut short"},
+      {"an add", note_add, "QPAY0101.DAT: an add into slot 21 is under way or was cut short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.leave();
+    const std::vector<std::string> reported = lines_of(check(1));
+    ASSERT_EQ(reported.size(), 1u) << ::testing::PrintToString(reported);
+    EXPECT_NE(reported[0].find(c.named), std::string::npos) << reported[0];
+    std::string out;
+    ASSERT_EQ(run_admin("reindex " + data(2) + " --dir " + inst_, &out), 0) << out;
+    EXPECT_NE(out.find("is settled"), std::string::npos) << out;
+    check(0);
+  }
 }
 
 // What a station stopped in a change of the lines of work order WO-1003 (record 7 of file

@@ -3,6 +3,9 @@
 // after some of its steps, and the next holder of the header must leave the records, both key
 // indexes and the counts agreeing: an add undone, a delete or write as the slot shows it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +13,9 @@
 #include <map>
 #include <string>
 
+#include "platform/dos_file.h"
+#include "platform/system.h"
+#include "records/adds_under_way.h"
 #include "records/byte_order.h"
 #include "records/file_service.h"
 #include "records/index_file.h"
@@ -80,6 +86,33 @@ class SettleTest : public RecordsTest {
     put_be32(raw, -(2 * slot + (was_live ? 1 : 0)));
     ASSERT_EQ(fs_write(raw, 0, 4, files.data), 0);
   }
+  void put_counts(int32_t in_use, int32_t last_used) {
+    RecordHeader h = header();
+    h.in_use = in_use;
+    h.last_used = last_used;
+    uint8_t raw[kRecordHeaderLength];
+    encode_record_header(h, raw);
+    ASSERT_EQ(fs_write(raw, 0, kRecordHeaderLength, files.data), 0);
+  }
+  // In a child process: a station of its own, with its own open files and side page entry.
+  bool become_station() {
+    RecordsTest::SetUp();
+    return files.open() == 0 && adds_take_entry(files.data) == 0;
+  }
+  // A station of its own, in a child process, takes the side page entry, does the steps of an
+  // add by hand, its entry naming `noted` (0: none), and dies with the entry left as it is.
+  void leave_in_dying_station(int32_t noted, const std::function<void()>& steps) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (!become_station() || adds_note(files.data, noted) != 0) _exit(2);
+      steps();
+      _exit(::testing::Test::HasFailure() ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   // Every key of an index, in order.
   std::vector<std::string> index_keys(int16_t index, int key_length) {
     std::vector<std::string> out;
@@ -114,6 +147,7 @@ class SettleTest : public RecordsTest {
     const RecordHeader h = header();
     EXPECT_EQ(h.in_use, static_cast<int32_t>(live.size()));
     EXPECT_EQ(h.last_used, highest);
+    EXPECT_EQ(h.capacity, 8);
     EXPECT_GE(h.next_free, 1);
     return live;
   }
@@ -165,6 +199,125 @@ TEST_F(SettleTest, EachCutShortOperationEndsAsTheSlotShows) {
     EXPECT_EQ(settle_header(files.data), 0);
     EXPECT_EQ(expect_agreeing(), c.after);
   }
+}
+
+// An add marks the header while it writes its record, names the slot in its station's entry
+// beside the file before the header counts it, gives the header back and enters the keys.
+// Each case leaves a file as a station stopped after some of these steps leaves it; the next
+// holder of the header undoes the add, with the counts as they were before it.
+TEST_F(SettleTest, EachAddLeftUndoneByADeadStationIsUndone) {
+  struct Case {
+    const char* name;
+    int32_t noted;
+    std::function<void()> steps;
+  } cases[] = {
+      {"named, nothing else written", 3, [] {}},
+      {"marked, the record written, named", 3, [&] { put_mark(3, false); put_record(3, "CCC"); }},
+      {"counted, no key in", 3, [&] { put_record(3, "CCC"); put_counts(3, 3); }},
+      {"counted, one key in", 3,
+       [&] { put_record(3, "CCC"); put_counts(3, 3); keys(true, "CCC", 3, true, false); }},
+      {"counted, every key in", 3,
+       [&] { put_record(3, "CCC"); put_counts(3, 3); keys(true, "CCC", 3, true, true); }},
+      {"being undone: the keys out, marked with the counts before", 3,
+       [&] { put_record(3, "CCC"); put_mark(3, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    leave_in_dying_station(c.noted, c.steps);
+    EXPECT_EQ(settle_header(files.data), 0);
+    EXPECT_EQ(expect_agreeing(), base);
+    EXPECT_EQ(add("DDD"), 3);
+  }
+}
+
+// A station slow in entering an add's keys is not undone: the add stays while the station
+// lives, the next adds passing it by, and is undone once the station is gone. An operation on
+// its record settles it at once.
+TEST_F(SettleTest, AddLeftByALiveStationStaysUntilItDies) {
+  auto leave = [&](int* go) -> pid_t {
+    const pid_t child = pipe(go) == 0 ? fork() : -1;
+    if (child < 0) return child;
+    if (child == 0) {
+      close(go[1]);
+      if (!become_station() || lock_record(3, files.data) != 0 || adds_note(files.data, 3) != 0) _exit(2);
+      put_record(3, "CCC");
+      put_counts(3, 3);
+      keys(true, "CCC", 3, true, false);
+      char byte;
+      _exit(read(go[0], &byte, 1) == 0 ? 0 : 3);
+    }
+    close(go[0]);
+    // The station's add is under way once its key is in.
+    uint8_t text[kKeyLength] = {};
+    std::memcpy(text, "CCC", 3);
+    while (index_search(text, 3, 0, files.index) != 3) platform::sleep_micros(1000);
+    return child;
+  };
+  int go[2];
+  pid_t child = leave(go);
+  ASSERT_GT(child, 0);
+  platform::sleep_micros((kSettleAfterMs + 1) * 1000);
+  EXPECT_EQ(add("DDD"), 4);
+  close(go[1]);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  platform::sleep_micros((kSettleAfterMs + 1) * 1000);
+  EXPECT_EQ(add("EEE"), 3);
+  EXPECT_EQ(expect_agreeing(), (Live{{1, "AAA"}, {2, "BBB"}, {3, "EEE"}, {4, "DDD"}}));
+
+  TearDown();
+  SetUp();
+  child = leave(go);
+  ASSERT_GT(child, 0);
+  close(go[1]);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  ASSERT_EQ(lock_record(3, files.data), 0);
+  int32_t record = 3;
+  EXPECT_EQ(record_op(2, &record, files.data, 'D'), 0);
+  EXPECT_EQ(expect_agreeing(), base);
+}
+
+// The side page's open or sizing failing, or every entry taken by other stations: the
+// change gives the failure and the file is as before.
+TEST_F(SettleTest, AddWithoutAnEntryFailsChangingNothing) {
+  struct Case {
+    const char* name;
+    platform::Fault kind;
+    int errno_value;
+    int16_t result;
+  } cases[] = {
+      {"open", platform::Fault::open, EACCES, FS_DENIED},
+      {"sizing", platform::Fault::write, ENOSPC, FS_DISK_FULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    files.close();
+    ASSERT_EQ(files.open(), 0);
+    platform::inject_fault(c.kind, 1, c.errno_value);
+    fill("CCC");
+    int32_t record = 0;
+    EXPECT_EQ(record_op(2, &record, files.data, 'A'), c.result);
+    EXPECT_EQ(expect_agreeing(), base);
+  }
+  files.close();
+  ASSERT_EQ(files.open(), 0);
+  std::vector<int> others;
+  for (int e = 0; e < 127; ++e) {
+    others.push_back(::open((data_path() + ".ADDS").c_str(), O_RDWR));
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_start = 32 + 32 * e;
+    lock.l_len = 1;
+    ASSERT_EQ(fcntl(others.back(), F_OFD_SETLK, &lock), 0);
+  }
+  fill("CCC");
+  int32_t record = 0;
+  EXPECT_EQ(record_op(2, &record, files.data, 'A'), FS_TOO_MANY);
+  for (int fd : others) ::close(fd);
+  EXPECT_EQ(add("CCC"), 3);
 }
 
 // The next add settles first and then takes the slot the undone add had left.
