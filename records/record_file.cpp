@@ -274,7 +274,9 @@ class HeldHeader {
     LeftAdd left;
     for (int after = -1; adds_left(handle_, after, own_, every_, &left); after = left.entry) {
       int32_t own = own_;
-      if (left.slot != own_ && slot_state(left.slot, handle_, true) == REC_SLOT_IN_USE) {
+      // A slot found free was freed by the settling of the add's mark, or never written.
+      const bool live = slot_state(left.slot, handle_, true) == REC_SLOT_IN_USE;
+      if (left.slot != own_ && live) {
         // Settling them all waits a moment for a station holding the record, as a mark's does.
         int16_t result = lock_record(left.slot, handle_);
         for (int attempt = 1; every_ && result == FS_LOCKED && attempt < kSettleLockAttempts; ++attempt) {
@@ -288,10 +290,15 @@ class HeldHeader {
         }
         own = left.slot;
       }
-      // A slot found free was freed by the settling of the add's mark, or never written.
-      const int16_t result = slot_state(left.slot, handle_, true) == REC_SLOT_IN_USE
-                                 ? undo_add(left.slot, own, [&] { adds_settled(handle_, left); })
-                                 : adds_settled(handle_, left);
+      // The entry is cleared between the add's mark and its settling; a failure before that
+      // leaves it to the next holder, unlocked.
+      bool cleared = false;
+      auto clear = [&] {
+        cleared = true;
+        return adds_settled(handle_, left);
+      };
+      const int16_t result = live ? undo_add(left.slot, own, clear) : clear();
+      if (!cleared) adds_kept(handle_, left);
       if (own != own_) unlock_record(left.slot, handle_);
       if (result != FS_OK) return result;
       settled_ = true;
